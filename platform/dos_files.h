@@ -1,0 +1,110 @@
+// DOS file services (interrupt 21h) over host directories.
+//
+// DOS paths: an optional drive letter and colon, backslash-separated 8.3 names, compared
+// without regard to case. Drive C: is the host's root directory unless TSYE_DRIVE_C names
+// another; TSYE_DRIVE_<letter>=<host dir> maps any drive. A drive without a mapping behaves
+// like a drive with no disk in it: the call goes through the critical-error path (the
+// installed handler is told; there is never a prompt) and fails with kDriveNotReady, and the
+// current directory stays as it was.
+//
+// The current DOS directory at start is the host working directory spelled as a DOS path on
+// C:. When the working directory cannot be spelled in 8.3 names, its own drive is made for it:
+// the first letter from D: on without a mapping, with the working directory as its root.
+//
+// A path or name too long for its field (names beyond 8.3, directory paths beyond 64
+// characters, a full path beyond 79) is refused with kPathNotFound, never shortened into
+// another path; ".." above a drive's root is refused the same way, so nothing outside a
+// drive's host directory can be reached. Listings show only host names that are valid 8.3
+// names, upper-cased.
+//
+// Handles 0..4 are the standard devices; files get 5 and up (at most 20 open at once).
+#pragma once
+
+#include <cstdint>
+
+namespace dos {
+
+enum Error : uint16_t {
+  kNoError = 0,
+  kInvalidFunction = 1,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kInsufficientMemory = 8,
+  kInvalidAccess = 12,
+  kInvalidDrive = 15,
+  kNoMoreFiles = 18,
+  kDriveNotReady = 21,
+  kWriteFault = 29,
+  kReadFault = 30,
+  kFileExists = 80,
+};
+
+enum Attribute : uint8_t {
+  kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08, kDirectory = 0x10,
+  kArchive = 0x20,
+};
+
+enum OpenMode : uint8_t { kOpenRead = 0, kOpenWrite = 1, kOpenReadWrite = 2 };
+enum SeekOrigin : uint8_t { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };
+
+// Every call sets the last error (kNoError on success).
+Error LastError();
+
+int Create(const char* path, uint8_t attributes);  // 3Ch: handle, or -1
+int Open(const char* path, uint8_t mode);          // 3Dh: handle, or -1
+bool Close(int handle);                            // 3Eh
+uint16_t Read(int handle, void* buffer, uint16_t count);         // 3Fh: bytes read, 0 on error
+uint16_t Write(int handle, const void* buffer, uint16_t count);  // 40h: bytes written
+int32_t Seek(int handle, int32_t offset, uint8_t origin);        // 42h: new position or -1
+// 4400h: device information word; bit 7 set for a character device (EMMXXXX0 when the
+// EMS driver is present), clear for a file.
+bool DeviceInformation(int handle, uint16_t* info);
+bool Delete(const char* path);                                   // 41h
+bool GetAttributes(const char* path, uint8_t* attributes);       // 4300h (exists?)
+bool Rename(const char* from, const char* to);                   // 56h
+
+// Directory search (4Eh / 4Fh). `attributes` selects hidden, system and directory entries
+// in addition to normal files, as DOS does. Entries come in host directory order.
+struct FindData {
+  uint8_t attribute;
+  uint16_t time;  // DOS packed: hours << 11 | minutes << 5 | seconds / 2
+  uint16_t date;  // DOS packed: (year - 1980) << 9 | month << 5 | day
+  uint32_t size;
+  char name[13];  // "NAME.EXT", upper case
+  // Search state, private to the implementation.
+  int32_t search_id;
+};
+bool FindFirst(const char* pattern, uint8_t attributes, FindData* found);
+bool FindNext(FindData* found);
+void FindClose(FindData* found);  // releases the search early; harmless after the end
+
+uint8_t CurrentDrive();                   // 19h: 0 = A:
+int SetCurrentDrive(uint8_t drive);       // 0Eh: the number of drive letters (26)
+bool ChangeDirectory(const char* path);   // 3Bh
+// 47h: the current directory of `drive` (0 = current, 1 = A:, ...) without the drive and the
+// leading backslash, at most 64 characters.
+bool GetCurrentDirectory(uint8_t drive, char* out);
+// The C library's getcwd: "C:\WORK\PICS"; false when it does not fit `size`.
+bool GetCwd(char* out, int size);
+bool DriveMapped(uint8_t drive);  // 0 = A:
+
+// Interrupt 24h: called for a failing drive with the drive (0 = A:) and the DOS error; the
+// result (0 ignore, 1 retry, 2 abort, 3 fail) is recorded, but the call fails either way:
+// the emulated DOS never retries and never asks.
+using CriticalErrorHandler = int (*)(uint8_t drive, uint16_t error);
+void SetCriticalErrorHandler(CriticalErrorHandler handler);
+// Interrupt 23h: Ctrl-Break. The handler returns true to go on.
+using CtrlBreakHandler = bool (*)();
+void SetCtrlBreakHandler(CtrlBreakHandler handler);
+
+// Host side: the host path a DOS path names, for the tests and the file-writing tools.
+// False for a path that cannot be mapped (with the error in LastError()).
+bool HostPath(const char* dos_path, char* host_path, int size);
+
+// Closes every handle and forgets the current directories; reads TSYE_DRIVE_* again.
+void Reset();
+
+}  // namespace dos
