@@ -1,0 +1,4 @@
+#include "brushes/brush_set.h"
+
+BrushSet g_brush_set = {};
+const uint8_t kBuiltInBrushSet[kBrushSetBytes] = {};

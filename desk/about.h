@@ -1,0 +1,4 @@
+// The Desk menu's About box.
+#pragma once
+
+bool AboutBox();

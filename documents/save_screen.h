@@ -1,0 +1,4 @@
+// Save screen: the whole screen written as a picture in the screen-save format.
+#pragma once
+
+bool SaveScreen();

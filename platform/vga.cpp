@@ -1,0 +1,350 @@
+// VGA memory and the registers of the 16-colour planar mode.
+//
+// How a CPU access becomes plane bits
+// -----------------------------------
+// Video memory is 65536 addresses of four planes. Each address is one 32-bit word, plane p
+// in byte p (bits 8p..8p+7), so the four bytes a single CPU access touches are one load
+// and one store.
+//
+// A read of address a loads the latches with the whole word and returns the byte of the
+// plane named by read map select. A write goes through three steps, all on whole words:
+//
+//   1. The CPU data becomes a word. Write mode 0 repeats the byte in all four planes
+//      (byte * 01010101h). Write mode 2 turns the colour in bits 0..3 into FFh in the planes
+//      whose colour bit is set and 00h in the others. Write mode 1 stores the latches.
+//   2. The bit mask chooses, bit by bit, between that data and the latches:
+//      (data & bit_mask) | (latches & ~bit_mask). This is how the program changes single
+//      pixels of a byte: it reads the byte first, so the latches hold the old pixels.
+//   3. The map mask chooses the planes that receive the result; the other planes keep
+//      what they held.
+//
+// The register writes store the masks already expanded to 32 bits (a bit mask of 0Fh
+// becomes 0F0F0F0Fh, a map mask of 0101b becomes 00FF00FFh), so steps 2 and 3 are a few
+// AND/OR operations per access. Nothing else of the adapter (rotate, set/reset, the
+// logical functions, read mode 1) is used by the program, so none of it is emulated.
+//
+// The string moves (ReadBytes, WriteBytes, FillBytes) are where the time goes: the canvas
+// and the windows copy whole plane rows through the map mask with the bit mask at FFh. In
+// that case step 2 vanishes and the loop is one masked merge per byte. The latches are
+// constant during a string write (only reads load them), so for any other bit mask the
+// latch part of step 2 is computed once before the loop. Offsets wrap at 64 KiB like a
+// segment offset, so a count that runs past the end of the segment continues at offset 0.
+// On x86 the two hot loops (the plain write and the read) take sixteen bytes a step with
+// SSE2; the scalar loops after them finish the rest and are the whole path elsewhere.
+#include "platform/vga.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace vga {
+namespace {
+
+constexpr uint32_t kOffsetMask = kPlaneBytes - 1;
+
+// The registers start in the state of a mode set (map mask 15, read map 0, write mode 0,
+// bit mask FFh), so the adapter works before anyone calls Reset.
+struct Adapter {
+  uint32_t latches = 0;
+  // Register values as the program wrote them and their expanded forms.
+  uint8_t map_mask = 15;
+  uint32_t map_mask_word = 0xFFFFFFFFu;  // FFh in the bytes of the enabled planes
+  uint8_t read_map = 0;
+  unsigned read_shift = 0;  // 8 * read_map
+  uint8_t mode_register = 0;
+  uint8_t bit_mask = 0xFF;
+  uint32_t bit_mask_word = 0xFFFFFFFFu;  // bit_mask repeated in all four bytes
+  uint8_t sequencer_index = 0;
+  uint8_t graphics_index = 0;
+  uint64_t change_count = 0;
+};
+
+Adapter adapter;
+// Video memory: one word per address, plane p in byte p. Kept out of `adapter` so that it
+// is zero-initialised storage rather than initialised data.
+uint32_t video_memory[kPlaneBytes];
+
+constexpr uint32_t Repeat(uint8_t byte) { return byte * 0x01010101u; }
+
+// Planes whose bit is set in `bits` (bit p = plane p) as FFh bytes of a word.
+constexpr uint32_t ExpandPlaneBits(unsigned bits) {
+  return ((bits & 1) ? 0x000000FFu : 0) | ((bits & 2) ? 0x0000FF00u : 0) |
+         ((bits & 4) ? 0x00FF0000u : 0) | ((bits & 8) ? 0xFF000000u : 0);
+}
+
+constexpr uint32_t kColourWords[16] = {
+    ExpandPlaneBits(0),  ExpandPlaneBits(1),  ExpandPlaneBits(2),  ExpandPlaneBits(3),
+    ExpandPlaneBits(4),  ExpandPlaneBits(5),  ExpandPlaneBits(6),  ExpandPlaneBits(7),
+    ExpandPlaneBits(8),  ExpandPlaneBits(9),  ExpandPlaneBits(10), ExpandPlaneBits(11),
+    ExpandPlaneBits(12), ExpandPlaneBits(13), ExpandPlaneBits(14), ExpandPlaneBits(15)};
+
+uint8_t CurrentWriteMode() { return adapter.mode_register & 3; }
+
+// Step 1 and 2 of a write: the word that the enabled planes receive.
+uint32_t WriteResult(uint8_t value) {
+  uint32_t data;
+  switch (CurrentWriteMode()) {
+    case 1:
+      return adapter.latches;
+    case 2:
+      data = kColourWords[value & 15];
+      break;
+    default:  // 0, and 3, which needs set/reset and is not emulated
+      data = Repeat(value);
+      break;
+  }
+  return (data & adapter.bit_mask_word) | (adapter.latches & ~adapter.bit_mask_word);
+}
+
+void StoreWord(uint32_t offset, uint32_t result) {
+  uint32_t& word = video_memory[offset & kOffsetMask];
+  word = (word & ~adapter.map_mask_word) | (result & adapter.map_mask_word);
+}
+
+// WriteBytes for one run that does not cross the end of the segment.
+void WriteRun(uint32_t* words, const uint8_t* source, size_t count) {
+  const uint32_t keep = ~adapter.map_mask_word;
+  const uint32_t enabled = adapter.map_mask_word;
+  const uint8_t mode = CurrentWriteMode();
+  if (mode == 0 && adapter.bit_mask == 0xFF) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen CPU bytes at a time: each byte repeated into the four bytes of its word by
+    // two rounds of unpacking with itself, then merged under the map mask.
+    const __m128i enabled_v = _mm_set1_epi32(static_cast<int>(enabled));
+    auto merge = [&](uint32_t* at, __m128i data) {
+      __m128i* slot = reinterpret_cast<__m128i*>(at);
+      const __m128i old = _mm_loadu_si128(slot);
+      _mm_storeu_si128(
+          slot, _mm_or_si128(_mm_andnot_si128(enabled_v, old), _mm_and_si128(data, enabled_v)));
+    };
+    for (; i + 16 <= count; i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+      const __m128i low = _mm_unpacklo_epi8(bytes, bytes);
+      const __m128i high = _mm_unpackhi_epi8(bytes, bytes);
+      merge(words + i, _mm_unpacklo_epi16(low, low));
+      merge(words + i + 4, _mm_unpackhi_epi16(low, low));
+      merge(words + i + 8, _mm_unpacklo_epi16(high, high));
+      merge(words + i + 12, _mm_unpackhi_epi16(high, high));
+    }
+#endif
+    for (; i < count; ++i) words[i] = (words[i] & keep) | (Repeat(source[i]) & enabled);
+    return;
+  }
+  if (mode == 1) {
+    const uint32_t stored = adapter.latches & enabled;
+    for (size_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | stored;
+    return;
+  }
+  const uint32_t data_bits = adapter.bit_mask_word & enabled;
+  const uint32_t latched = adapter.latches & ~adapter.bit_mask_word & enabled;
+  if (mode == 2) {
+    for (size_t i = 0; i < count; ++i) {
+      words[i] = (words[i] & keep) | (kColourWords[source[i] & 15] & data_bits) | latched;
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    words[i] = (words[i] & keep) | (Repeat(source[i]) & data_bits) | latched;
+  }
+}
+
+void FillRun(uint32_t* words, uint8_t value, size_t count) {
+  const uint32_t keep = ~adapter.map_mask_word;
+  const uint32_t stored = WriteResult(value) & adapter.map_mask_word;
+  for (size_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | stored;
+}
+
+void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
+  const unsigned shift = adapter.read_shift;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen words at a time: the selected plane's byte shifted down and the four vectors
+  // packed into sixteen bytes (the values are 0..255, so the saturating packs are exact).
+  const __m128i count_v = _mm_cvtsi32_si128(static_cast<int>(shift));
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  auto plane = [&](size_t at) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(words + at));
+    return _mm_and_si128(_mm_srl_epi32(w, count_v), low_byte);
+  };
+  for (; i + 16 <= count; i += 16) {
+    const __m128i first = _mm_packs_epi32(plane(i), plane(i + 4));
+    const __m128i second = _mm_packs_epi32(plane(i + 8), plane(i + 12));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + i), _mm_packus_epi16(first, second));
+  }
+#endif
+  for (; i < count; ++i) dest[i] = static_cast<uint8_t>(words[i] >> shift);
+}
+
+// Calls run(first_offset, index_into_caller_buffer, length) for the pieces of
+// [offset, offset + count) split at the end of the segment.
+template <typename Run>
+void ForEachRun(uint32_t offset, size_t count, Run run) {
+  offset &= kOffsetMask;
+  size_t done = 0;
+  while (done < count) {
+    size_t length = count - done;
+    size_t room = kPlaneBytes - offset;
+    if (length > room) length = room;
+    run(offset, done, length);
+    done += length;
+    offset = 0;
+  }
+}
+
+}  // namespace
+
+void OutPort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case 0x3C4:
+      adapter.sequencer_index = value;
+      break;
+    case 0x3C5:
+      if (adapter.sequencer_index == 2) SetMapMask(value);
+      break;
+    case 0x3CE:
+      adapter.graphics_index = value;
+      break;
+    case 0x3CF:
+      switch (adapter.graphics_index) {
+        case 4:
+          SetReadMap(value);
+          break;
+        case 5:
+          adapter.mode_register = value;
+          break;
+        case 8:
+          SetBitMask(value);
+          break;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t InPort(uint16_t port) {
+  switch (port) {
+    case 0x3C4:
+      return adapter.sequencer_index;
+    case 0x3C5:
+      return adapter.sequencer_index == 2 ? adapter.map_mask : 0;
+    case 0x3CE:
+      return adapter.graphics_index;
+    case 0x3CF:
+      switch (adapter.graphics_index) {
+        case 4:
+          return adapter.read_map;
+        case 5:
+          return adapter.mode_register;
+        case 8:
+          return adapter.bit_mask;
+        default:
+          return 0;
+      }
+    default:
+      return 0xFF;  // an unconnected port reads as all ones
+  }
+}
+
+void SetMapMask(uint8_t mask) {
+  adapter.map_mask = mask & 15;
+  adapter.map_mask_word = ExpandPlaneBits(mask & 15);
+}
+
+void SetReadMap(uint8_t plane) {
+  adapter.read_map = plane & 3;
+  adapter.read_shift = 8u * adapter.read_map;
+}
+
+void SetWriteMode(uint8_t mode) {
+  adapter.mode_register = static_cast<uint8_t>((adapter.mode_register & ~3u) | (mode & 3u));
+}
+
+void SetBitMask(uint8_t mask) {
+  adapter.bit_mask = mask;
+  adapter.bit_mask_word = Repeat(mask);
+}
+
+void ResetRegisters() {
+  SetMapMask(15);
+  SetReadMap(0);
+  adapter.mode_register = 0;
+  SetBitMask(0xFF);
+}
+
+uint8_t MapMask() { return adapter.map_mask; }
+uint8_t ReadMap() { return adapter.read_map; }
+uint8_t WriteMode() { return CurrentWriteMode(); }
+uint8_t BitMask() { return adapter.bit_mask; }
+
+uint8_t Read(uint32_t offset) {
+  adapter.latches = video_memory[offset & kOffsetMask];
+  return static_cast<uint8_t>(adapter.latches >> adapter.read_shift);
+}
+
+void Write(uint32_t offset, uint8_t value) {
+  StoreWord(offset, WriteResult(value));
+  ++adapter.change_count;
+}
+
+void ReadBytes(uint32_t offset, uint8_t* dest, size_t count) {
+  if (count == 0 || !dest) return;
+  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
+    ReadRun(video_memory + first, dest + at, length);
+  });
+  adapter.latches = video_memory[(offset + count - 1) & kOffsetMask];
+}
+
+void WriteBytes(uint32_t offset, const uint8_t* source, size_t count) {
+  if (count == 0 || !source) return;
+  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
+    WriteRun(video_memory + first, source + at, length);
+  });
+  ++adapter.change_count;
+}
+
+void FillBytes(uint32_t offset, uint8_t value, size_t count) {
+  if (count == 0) return;
+  ForEachRun(offset, count, [&](uint32_t first, size_t, size_t length) {
+    FillRun(video_memory + first, value, length);
+  });
+  ++adapter.change_count;
+}
+
+uint8_t PixelAt(int x, int y) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  uint32_t word = video_memory[y * kBytesPerRow + (x >> 3)];
+  // Bit 7 - (x & 7) of every plane byte, gathered into bits 0..3.
+  word = (word >> (7 - (x & 7))) & 0x01010101u;
+  return static_cast<uint8_t>((word | (word >> 7) | (word >> 14) | (word >> 21)) & 15);
+}
+
+void SetPixelDirect(int x, int y, uint8_t colour) {
+  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return;
+  uint32_t& word = video_memory[y * kBytesPerRow + (x >> 3)];
+  const uint32_t bit = Repeat(static_cast<uint8_t>(0x80u >> (x & 7)));
+  word = (word & ~bit) | (kColourWords[colour & 15] & bit);
+  ++adapter.change_count;
+}
+
+const uint32_t* PlaneWords() { return video_memory; }
+uint32_t* MutablePlaneWords() { return video_memory; }
+
+uint64_t ChangeCount() { return adapter.change_count; }
+void MarkChanged() { ++adapter.change_count; }
+
+void Reset() {
+  std::memset(video_memory, 0, sizeof video_memory);
+  adapter.latches = 0;
+  adapter.sequencer_index = 0;
+  adapter.graphics_index = 0;
+  ResetRegisters();
+  ++adapter.change_count;
+}
+
+}  // namespace vga

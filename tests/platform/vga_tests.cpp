@@ -1,0 +1,201 @@
+#include "platform/vga.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+class VgaTest : public ::testing::Test {
+ protected:
+  void SetUp() override { vga::Reset(); }
+  void TearDown() override { vga::ResetRegisters(); }
+
+  // The byte of one plane at an address, read through read map select.
+  static uint8_t PlaneByte(uint32_t offset, uint8_t plane) {
+    vga::SetReadMap(plane);
+    return vga::Read(offset);
+  }
+
+  // Writes a different byte into each plane of an address.
+  static void StorePlanes(uint32_t offset, const uint8_t bytes[4]) {
+    for (uint8_t p = 0; p < 4; ++p) {
+      vga::SetMapMask(static_cast<uint8_t>(1u << p));
+      vga::Write(offset, bytes[p]);
+    }
+    vga::SetMapMask(15);
+  }
+};
+
+TEST_F(VgaTest, PortWritesSetTheRegistersAndReadBack) {
+  vga::OutPort(0x3C4, 2);
+  vga::OutPort(0x3C5, 0x05);
+  vga::OutPort(0x3CE, 4);
+  vga::OutPort(0x3CF, 3);
+  vga::OutPort(0x3CE, 5);
+  vga::OutPort(0x3CF, 2);
+  vga::OutPort(0x3CE, 8);
+  vga::OutPort(0x3CF, 0x3C);
+  EXPECT_EQ(vga::MapMask(), 0x05);
+  EXPECT_EQ(vga::ReadMap(), 3);
+  EXPECT_EQ(vga::WriteMode(), 2);
+  EXPECT_EQ(vga::BitMask(), 0x3C);
+  // The data port reads the register its index port names.
+  EXPECT_EQ(vga::InPort(0x3CF), 0x3C);
+  vga::OutPort(0x3C4, 2);
+  EXPECT_EQ(vga::InPort(0x3C5), 0x05);
+}
+
+TEST_F(VgaTest, WriteModeZeroReachesOnlyTheMappedPlanes) {
+  const uint8_t before[4] = {0x11, 0x22, 0x33, 0x44};
+  StorePlanes(100, before);
+  vga::SetMapMask(0x05);  // planes 0 and 2
+  vga::Write(100, 0xA5);
+  EXPECT_EQ(PlaneByte(100, 0), 0xA5);
+  EXPECT_EQ(PlaneByte(100, 1), 0x22);
+  EXPECT_EQ(PlaneByte(100, 2), 0xA5);
+  EXPECT_EQ(PlaneByte(100, 3), 0x44);
+}
+
+TEST_F(VgaTest, WriteModeTwoSetsOnePixelUnderTheBitMask) {
+  // Pixel 3 of byte 7 of row 2 is screen pixel (59, 2); its neighbours keep colour 6.
+  const uint32_t offset = 2 * vga::kBytesPerRow + 7;
+  const uint8_t colour6[4] = {0x00, 0xFF, 0xFF, 0x00};
+  StorePlanes(offset, colour6);
+  vga::SetBitMask(0x80 >> 3);
+  vga::SetWriteMode(2);
+  vga::Read(offset);  // load the latches with the old pixels
+  vga::Write(offset, 0x0B);
+  vga::ResetRegisters();
+  for (int x = 56; x < 64; ++x) {
+    EXPECT_EQ(vga::PixelAt(x, 2), x == 59 ? 11 : 6) << "x " << x;
+  }
+}
+
+TEST_F(VgaTest, LatchedBytesAreCopiedWhenTheBitMaskIsZero) {
+  const uint8_t source[4] = {0x12, 0x34, 0x56, 0x78};
+  StorePlanes(500, source);
+  vga::Read(500);
+  vga::SetBitMask(0x00);
+  vga::Write(9000, 0xFF);  // the CPU byte is masked off entirely
+  vga::SetBitMask(0xFF);
+  for (uint8_t p = 0; p < 4; ++p) EXPECT_EQ(PlaneByte(9000, p), source[p]) << "plane " << int(p);
+}
+
+// The string moves must give exactly what the same number of single writes gives, in the
+// fast path (write mode 0, bit mask FFh) and in the latch-merging ones.
+struct StringWriteCase {
+  uint8_t write_mode;
+  uint8_t bit_mask;
+  uint8_t map_mask;
+};
+
+class StringWriteTest : public VgaTest, public ::testing::WithParamInterface<StringWriteCase> {};
+
+TEST_P(StringWriteTest, WriteBytesMatchesSingleWrites) {
+  const StringWriteCase c = GetParam();
+  constexpr uint32_t kStart = 1000, kCount = 300;
+  std::vector<uint8_t> data(kCount);
+  for (uint32_t i = 0; i < kCount; ++i) data[i] = static_cast<uint8_t>(i * 37 + 11);
+
+  // Same background at both places, latches from the same address.
+  auto prepare = [&](uint32_t at) {
+    for (uint32_t i = 0; i < kCount; ++i) {
+      const uint8_t planes[4] = {static_cast<uint8_t>(i), static_cast<uint8_t>(~i),
+                                 static_cast<uint8_t>(i * 3), static_cast<uint8_t>(i ^ 0x5A)};
+      StorePlanes(at + i, planes);
+    }
+  };
+  constexpr uint32_t kOther = 20000;
+  prepare(kStart);
+  prepare(kOther);
+  const uint8_t latch_source[4] = {0xF0, 0x0F, 0xCC, 0x33};
+  StorePlanes(40000, latch_source);
+
+  vga::SetWriteMode(c.write_mode);
+  vga::SetBitMask(c.bit_mask);
+  vga::SetMapMask(c.map_mask);
+  vga::Read(40000);
+  vga::WriteBytes(kStart, data.data(), kCount);
+  for (uint32_t i = 0; i < kCount; ++i) vga::Write(kOther + i, data[i]);
+  vga::ResetRegisters();
+
+  for (uint32_t i = 0; i < kCount; ++i) {
+    for (uint8_t p = 0; p < 4; ++p) {
+      ASSERT_EQ(PlaneByte(kStart + i, p), PlaneByte(kOther + i, p))
+          << "byte " << i << " plane " << int(p);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, StringWriteTest,
+                         ::testing::Values(StringWriteCase{0, 0xFF, 0x0F},
+                                           StringWriteCase{0, 0xFF, 0x04},
+                                           StringWriteCase{0, 0x81, 0x0F},
+                                           StringWriteCase{2, 0xFF, 0x0F},
+                                           StringWriteCase{2, 0x3C, 0x0B},
+                                           StringWriteCase{1, 0xFF, 0x0F}));
+
+TEST_F(VgaTest, PlaneRowsGoThroughTheMapMaskAndComeBackThroughReadMap) {
+  // The canvas copy: four plane rows written one plane at a time, read back the same way.
+  constexpr size_t kCount = vga::kBytesPerRow * 3;
+  std::vector<uint8_t> rows[4];
+  for (uint8_t p = 0; p < 4; ++p) {
+    rows[p].resize(kCount);
+    for (size_t i = 0; i < kCount; ++i) rows[p][i] = static_cast<uint8_t>(i * (p + 3) + p);
+    vga::SetMapMask(static_cast<uint8_t>(1u << p));
+    vga::WriteBytes(160, rows[p].data(), kCount);
+  }
+  vga::SetMapMask(15);
+  for (uint8_t p = 0; p < 4; ++p) {
+    std::vector<uint8_t> back(kCount);
+    vga::SetReadMap(p);
+    vga::ReadBytes(160, back.data(), kCount);
+    EXPECT_EQ(back, rows[p]) << "plane " << int(p);
+  }
+  // The latches hold the last address read.
+  vga::SetBitMask(0);
+  vga::Write(30000, 0);
+  vga::SetBitMask(0xFF);
+  for (uint8_t p = 0; p < 4; ++p) EXPECT_EQ(PlaneByte(30000, p), rows[p][kCount - 1]);
+}
+
+TEST_F(VgaTest, StringMovesWrapAtTheEndOfTheSegment) {
+  const uint8_t data[4] = {1, 2, 3, 4};
+  vga::WriteBytes(0xFFFE, data, 4);
+  uint8_t back[4] = {};
+  vga::ReadBytes(0xFFFE, back, 4);
+  EXPECT_EQ(PlaneByte(0xFFFF, 0), 2);
+  EXPECT_EQ(PlaneByte(0x0000, 0), 3);
+  EXPECT_EQ(PlaneByte(0x0001, 0), 4);
+  EXPECT_EQ(back[3], 4);
+}
+
+TEST_F(VgaTest, PixelAccessMatchesThePlaneBits) {
+  vga::SetPixelDirect(13, 5, 9);  // planes 0 and 3
+  const uint32_t offset = 5 * vga::kBytesPerRow + 1;
+  EXPECT_EQ(PlaneByte(offset, 0), 0x80 >> 5);
+  EXPECT_EQ(PlaneByte(offset, 1), 0);
+  EXPECT_EQ(PlaneByte(offset, 3), 0x80 >> 5);
+  EXPECT_EQ(vga::PixelAt(13, 5), 9);
+  EXPECT_EQ(vga::PixelAt(12, 5), 0);
+  EXPECT_EQ(vga::PixelAt(-1, 5), 0);
+  EXPECT_EQ(vga::PixelAt(640, 5), 0);
+  vga::SetPixelDirect(640, 0, 15);  // off the screen: nothing, not the next row
+  EXPECT_EQ(vga::PixelAt(0, 1), 0);
+}
+
+TEST_F(VgaTest, WritesCountAsChanges) {
+  const uint64_t before = vga::ChangeCount();
+  vga::Write(0, 1);
+  const uint64_t after_write = vga::ChangeCount();
+  EXPECT_GT(after_write, before);
+  vga::Read(0);
+  EXPECT_EQ(vga::ChangeCount(), after_write);
+  const uint8_t data[2] = {1, 2};
+  vga::WriteBytes(0, data, 2);
+  EXPECT_GT(vga::ChangeCount(), after_write);
+}
+
+}  // namespace

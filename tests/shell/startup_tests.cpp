@@ -1,0 +1,82 @@
+// Start-up and shutdown of the real program, headless.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "resources/resource_file.h"
+#include "tests/support/emulated_drive.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+// The start-up palette is a grey ramp, entry i = 16 i, shown through the 6-bit DAC.
+uint32_t StartupGrey(int index) {
+  uint32_t level = (16u * index) >> 2;
+  level = level << 2 | level >> 4;
+  return level << 16 | level << 8 | level;
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> environment;
+  bool empty_resource_folder;
+  const char* message;
+};
+
+TEST(Startup, FailuresBeforeGraphicsModePrintTheirMessage) {
+  const FailureCase cases[] = {
+      {"no resource file", {}, true, "Error opening the resource file."},
+      {"no mouse driver", {{"TSYE_MOUSE", "0"}}, false, "Can't locate the mouse driver."},
+      {"no display", {{"TSYE_VIDEO", "none"}}, false, "Can't establish graphics mode."},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::TempDir work, resources;
+    e2e::Run run;
+    run.environment = c.environment;
+    if (c.empty_resource_folder) run.environment.push_back({"TSYE_DRIVE_Z", resources.path});
+    e2e::RunResult result = e2e::RunProgram(run, work.path);
+    EXPECT_EQ(result.status, 1) << result.output;
+    EXPECT_EQ(result.output, std::string(c.message) + "\n");
+  }
+}
+
+TEST(Startup, NormalStartShowsTheDesktopInMidGreyAndEndsWithTheScript) {
+  e2e::TempDir work;
+  e2e::Run run;
+  run.script = "wait 100\nshot start.png\n";
+  e2e::RunResult result = e2e::RunProgram(run, work.path);
+  EXPECT_EQ(result.status, 0) << result.output;
+  e2e::Screen screen;
+  ASSERT_TRUE(e2e::ReadPng(work.File("start.png"), &screen));
+  ASSERT_EQ(screen.width, 640);
+  ASSERT_EQ(screen.height, 480);
+  for (auto [x, y] : {std::pair{0, 12}, {320, 240}, {639, 479}, {5, 470}})
+    EXPECT_EQ(screen.At(x, y), StartupGrey(7)) << x << "," << y;
+  EXPECT_EQ(screen.At(600, 4), StartupGrey(15)) << "the menu bar in the paper colour";
+}
+
+TEST(Startup, SeventeenIconsShowDamagedResourceFileAndExitWithOne) {
+  e2e::TempDir work;
+  e2e::EmulatedDrive drive;  // the copy of TSYE.RES lives on D:
+  std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", drive.HostFile("TSYE.RES"));
+  resources::ResourceHandle handle = resources::OpenResourceFile("D:\\TSYE.RES");
+  ASSERT_NE(handle, 0);
+  resources::ResourceEntry key = {{'I', 'C', 'O', 'N'}, 17, 0};
+  ASSERT_EQ(resources::DeleteResource(handle, key), 1);
+  resources::CloseResourceFile(handle);
+
+  e2e::Run run;
+  run.environment = {{"TSYE_DRIVE_Z", drive.dir.path}};
+  run.script = "wait 100\nshot damaged.png\nkey Enter\nwait 1000\nshot never.png\n";
+  e2e::RunResult result = e2e::RunProgram(run, work.path);
+  EXPECT_EQ(result.status, 1) << result.output;
+  e2e::Screen screen;
+  ASSERT_TRUE(e2e::ReadPng(work.File("damaged.png"), &screen));
+  EXPECT_EQ(screen.At(320, 300), StartupGrey(7)) << "the desktop around the box";
+  EXPECT_EQ(screen.At(340, 140), StartupGrey(12)) << "the box in the light shade";
+  EXPECT_FALSE(std::filesystem::exists(work.File("never.png"))) << "the program ended first";
+}
+
+}  // namespace

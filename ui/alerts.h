@@ -1,0 +1,21 @@
+// The message table (every interface text, in 117 slots of 42 bytes that TEXT resources may
+// replace) and the alert windows built from it.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kMessageSlots = 117;
+constexpr int kMessageSlotBytes = 42;
+
+// Slots the shell prints before graphics mode.
+constexpr uint16_t kMessageNoGraphics = 17;    // "Can't establish graphics mode."
+constexpr uint16_t kMessageNoMouse = 18;       // "Can't locate the mouse driver."
+constexpr uint16_t kMessageResourceFile = 19;  // "Error opening the resource file."
+
+const char* MessageText(uint16_t slot);
+// The text up to its NUL replaces the slot; longer than 41 characters or slot >= 117: ignored.
+void ReplaceMessage(uint16_t slot, const char* text);
+void ShowMessage(const char* text);
+void ShowError(uint16_t code);
+int AskOkCancel(const char* line1, const char* line2);  // 1 Ok, 0 Cancel
+int AskSaveChanges(const char* action);                 // 1 Yes, 2 No, 3 Cancel
