@@ -2,20 +2,24 @@
 //
 // DOS paths: an optional drive letter and colon, backslash-separated 8.3 names, compared
 // without regard to case. Drive C: is the host's root directory unless TSYE_DRIVE_C names
+// another, and drive Z: the folder that holds the running program unless TSYE_DRIVE_Z names
 // another; TSYE_DRIVE_<letter>=<host dir> maps any drive. A drive without a mapping behaves
 // like a drive with no disk in it: the call goes through the critical-error path (the
 // installed handler is told; there is never a prompt) and fails with kDriveNotReady, and the
 // current directory stays as it was.
 //
 // The current DOS directory at start is the host working directory spelled as a DOS path on
-// C:. When the working directory cannot be spelled in 8.3 names, its own drive is made for it:
-// the first letter from D: on without a mapping, with the working directory as its root.
+// C:. When the working directory cannot be spelled so (it lies outside C:'s host directory, a
+// component is not an 8.3 name, or the path would be longer than 64 characters), its own drive
+// is made for it: the first letter from D: on without a mapping, with the working directory as
+// its root, and that drive is current.
 //
 // A path or name too long for its field (names beyond 8.3, directory paths beyond 64
 // characters, a full path beyond 79) is refused with kPathNotFound, never shortened into
 // another path; ".." above a drive's root is refused the same way, so nothing outside a
 // drive's host directory can be reached. Listings show only host names that are valid 8.3
-// names, upper-cased.
+// names, upper-cased. A file created under a new name gets the name in upper case on the host,
+// as DOS would have stored it; an existing host name keeps its spelling.
 //
 // Handles 0..4 are the standard devices; files get 5 and up (at most 20 open at once).
 #pragma once
@@ -35,6 +39,7 @@ enum Error : uint16_t {
   kInsufficientMemory = 8,
   kInvalidAccess = 12,
   kInvalidDrive = 15,
+  kNotSameDevice = 17,  // rename from one drive to another
   kNoMoreFiles = 18,
   kDriveNotReady = 21,
   kWriteFault = 29,

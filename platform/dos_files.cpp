@@ -1,0 +1,964 @@
+// DOS file services over host directories.
+//
+// Every path-taking call goes the same way: Parse turns the DOS text into a drive and a list
+// of checked 8.3 components from the drive's root (relative paths start from the drive's
+// current directory, "." and ".." are applied here, on the DOS side, so ".." can never climb
+// out of a drive), then the drive must be ready (mapped, its host directory present; otherwise
+// the critical-error path), then WalkDirectories finds each component on the host - the name
+// as spelled first, then a case-insensitive scan - and checks with realpath that the result is
+// still inside the drive's host directory, so a symbolic link cannot lead out of it either.
+//
+// Directory searches read the whole host directory at FindFirst and hand the matching entries
+// out one by one; a search that is never finished is dropped once too many are open.
+
+#include "platform/dos_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/ems.h"
+#include "platform/printer.h"
+
+namespace dos {
+namespace {
+
+constexpr int kDriveCount = 26;
+constexpr uint8_t kDriveC = 2;
+constexpr uint8_t kDriveZ = 25;
+constexpr uint8_t kDriveD = 3;
+constexpr size_t kMaxDirectoryText = 64;  // "WORK\PICS": without drive and leading backslash
+constexpr size_t kMaxFullPath = 79;       // "C:\WORK\PICS\NAME.EXT"
+constexpr size_t kMaxInput = 127;         // the longest text DOS takes as a path at all
+constexpr int kFirstFileHandle = 5;
+constexpr int kHandleCount = 20;
+constexpr size_t kMaxSearches = 64;
+constexpr uint16_t kDeviceBit = 0x80;
+
+// One path component: the spelling to try on the host first, and its DOS form (upper case,
+// "NAME." written as "NAME").
+struct Component {
+  std::string spelling;
+  std::string dos;
+};
+
+struct Drive {
+  bool mapped = false;
+  std::string root;                  // resolved host directory
+  std::vector<Component> directory;  // current directory, from the root
+};
+
+enum class HandleKind : uint8_t { kFree, kFile, kEmsDevice };
+
+struct Handle {
+  HandleKind kind = HandleKind::kFree;
+  int fd = -1;
+  uint8_t mode = kOpenRead;
+  uint8_t drive = 0;
+};
+
+struct Search {
+  int32_t id;
+  std::vector<FindData> entries;
+  size_t next;
+};
+
+struct State {
+  bool ready = false;
+  Drive drives[kDriveCount];
+  uint8_t current_drive = kDriveC;
+  Handle handles[kHandleCount];
+  std::vector<Search> searches;  // oldest first
+  int32_t next_search_id = 1;
+  Error last_error = kNoError;
+  CriticalErrorHandler critical_error_handler = nullptr;
+  int critical_error_answer = 0;
+  CtrlBreakHandler ctrl_break_handler = nullptr;
+};
+
+State state;
+
+void EnsureReady() {
+  if (!state.ready) Reset();
+}
+
+bool Fail(Error error) {
+  state.last_error = error;
+  return false;
+}
+
+uint16_t FailCount(Error error) {
+  state.last_error = error;
+  return 0;
+}
+
+int FailHandle(Error error) {
+  state.last_error = error;
+  return -1;
+}
+
+bool Succeed() {
+  state.last_error = kNoError;
+  return true;
+}
+
+// --- Names ---------------------------------------------------------------------------------
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool NameCharacter(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
+}
+
+// An 8.3 name (wildcards * and ? allowed when `wildcards`): its DOS form goes to *dos.
+bool CheckName(const std::string& text, bool wildcards, std::string* dos) {
+  size_t dot = text.find('.');
+  std::string base = text.substr(0, dot);
+  std::string extension = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || extension.size() > 3) return false;
+  if (extension.find('.') != std::string::npos) return false;
+  for (const std::string* part : {&base, &extension}) {
+    for (char c : *part) {
+      if (!NameCharacter(c) && !(wildcards && (c == '*' || c == '?'))) return false;
+    }
+  }
+  std::string result;
+  for (char c : base) result += Upper(c);
+  if (!extension.empty()) {
+    result += '.';
+    for (char c : extension) result += Upper(c);
+  }
+  *dos = result;
+  return true;
+}
+
+// The 11-character directory-entry form DOS compares names in: blank-padded name and
+// extension, "*" turned into "?" up to the end of its field. "." and ".." keep their dots.
+void DirectoryForm(const std::string& name, char form[11]) {
+  std::memset(form, ' ', 11);
+  if (name == "." || name == "..") {
+    std::memcpy(form, name.data(), name.size());
+    return;
+  }
+  size_t dot = name.find('.');
+  auto fill = [&](const std::string& part, char* field, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        for (size_t j = i; j < width; ++j) field[j] = '?';
+        return;
+      }
+      field[i] = part[i];
+    }
+  };
+  fill(name.substr(0, dot), form, 8);
+  if (dot != std::string::npos) fill(name.substr(dot + 1), form + 8, 3);
+}
+
+// "?" matches any character, a blank included, as in DOS.
+bool Matches(const char pattern[11], const char name[11]) {
+  for (int i = 0; i < 11; ++i) {
+    if (pattern[i] != '?' && pattern[i] != name[i]) return false;
+  }
+  return true;
+}
+
+std::string BaseName(const std::string& dos_name) { return dos_name.substr(0, dos_name.find('.')); }
+
+std::string DirectoryText(const std::vector<Component>& directory) {
+  std::string text;
+  for (const Component& c : directory) {
+    if (!text.empty()) text += '\\';
+    text += c.dos;
+  }
+  return text;
+}
+
+// --- Host side -----------------------------------------------------------------------------
+
+std::string HostJoin(const std::string& directory, const std::string& name) {
+  return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+bool RealPath(const std::string& path, std::string* real) {
+  char buffer[PATH_MAX];
+  if (!realpath(path.c_str(), buffer)) return false;
+  *real = buffer;
+  return true;
+}
+
+bool Inside(const std::string& root, const std::string& real) {
+  if (root == "/") return true;
+  return real == root || (real.size() > root.size() && real.compare(0, root.size(), root) == 0 &&
+                          real[root.size()] == '/');
+}
+
+// Whether host path `path` resolves to a place inside the drive's host directory.
+bool ResolvesInside(const Drive& drive, const std::string& path) {
+  std::string real;
+  return RealPath(path, &real) && Inside(drive.root, real);
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The owner's write permission stands for the read-only attribute; tests run as root, where
+// the host would let any file be written.
+bool HostReadOnly(const struct stat& info) { return (info.st_mode & S_IWUSR) == 0; }
+
+uint8_t HostAttributes(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return kDirectory;
+  return static_cast<uint8_t>(kArchive | (HostReadOnly(info) ? kReadOnly : 0));
+}
+
+// The entry of host directory `directory` that `component` names: its own spelling when that
+// exists, otherwise the first entry in directory order whose DOS form is the same.
+bool FindHostEntry(const std::string& directory, const Component& component,
+                   std::string* host_name) {
+  struct stat info;
+  if (lstat(HostJoin(directory, component.spelling).c_str(), &info) == 0) {
+    *host_name = component.spelling;
+    return true;
+  }
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (dirent* entry = readdir(dir)) {
+    std::string dos;
+    if (CheckName(entry->d_name, false, &dos) && dos == component.dos) {
+      *host_name = entry->d_name;
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// --- DOS paths -----------------------------------------------------------------------------
+
+// What the last component of a path is taken as.
+enum class LastPart : uint8_t {
+  kName,      // a file name (may be empty: "C:\PICS\")
+  kPattern,   // a file name with wildcards
+  kDirectory  // one more directory
+};
+
+struct DosPath {
+  uint8_t drive = 0;
+  std::vector<Component> directory;
+  Component name;  // empty for a path that ends in a directory
+};
+
+bool Separator(char c) { return c == '\\' || c == '/'; }
+
+Error Parse(const char* text, LastPart last, DosPath* path) {
+  if (!text) return kPathNotFound;
+  size_t length = std::strlen(text);
+  if (length > kMaxInput) return kPathNotFound;
+  const char* rest = text;
+  path->drive = state.current_drive;
+  if (length >= 2 && text[1] == ':') {
+    char letter = Upper(text[0]);
+    if (letter < 'A' || letter > 'Z') return kInvalidDrive;
+    path->drive = static_cast<uint8_t>(letter - 'A');
+    rest += 2;
+  }
+  path->directory.clear();
+  path->name = Component();
+  if (Separator(*rest)) {
+    ++rest;
+  } else {
+    path->directory = state.drives[path->drive].directory;
+  }
+
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = rest;; ++p) {
+    if (*p == '\0' || Separator(*p)) {
+      parts.push_back(part);
+      part.clear();
+      if (*p == '\0') break;
+    } else {
+      part += *p;
+    }
+  }
+  // A trailing separator leaves an empty last part: the path names a directory.
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    bool is_last = i + 1 == parts.size();
+    if (p.empty()) {
+      if (is_last) break;
+      return kPathNotFound;  // "A\\B"
+    }
+    if (p == ".") continue;
+    if (p == "..") {
+      if (path->directory.empty()) return kPathNotFound;
+      path->directory.pop_back();
+      continue;
+    }
+    Component component{p, std::string()};
+    bool as_name = is_last && last != LastPart::kDirectory;
+    if (!CheckName(p, as_name && last == LastPart::kPattern, &component.dos)) {
+      return kPathNotFound;
+    }
+    if (as_name) {
+      path->name = component;
+    } else {
+      path->directory.push_back(component);
+    }
+  }
+
+  std::string directory = DirectoryText(path->directory);
+  if (directory.size() > kMaxDirectoryText) return kPathNotFound;
+  size_t full = 3 + directory.size() + (directory.empty() ? 0 : 1) + path->name.dos.size();
+  if (full > kMaxFullPath) return kPathNotFound;
+  return kNoError;
+}
+
+// A drive that is not mapped, or whose host directory has gone, is a drive without a disk:
+// the critical-error handler hears of it, and the call fails without a prompt. The handler
+// may itself make DOS calls (to go back to a saved directory), so this is the last thing a
+// failing call does.
+bool DriveReady(uint8_t drive) {
+  if (drive >= kDriveCount) return Fail(kInvalidDrive);
+  const Drive& d = state.drives[drive];
+  if (d.mapped && IsDirectory(d.root)) return true;
+  if (state.critical_error_handler) {
+    state.critical_error_answer = state.critical_error_handler(drive, kDriveNotReady);
+  }
+  return Fail(kDriveNotReady);
+}
+
+// Finds the host directory of `directory` on `drive`; the host spelling of each component
+// replaces the given one.
+Error WalkDirectories(const Drive& drive, std::vector<Component>* directory,
+                      std::string* host_directory) {
+  std::string host = drive.root;
+  for (Component& component : *directory) {
+    std::string host_name;
+    if (!FindHostEntry(host, component, &host_name)) return kPathNotFound;
+    host = HostJoin(host, host_name);
+    if (!IsDirectory(host)) return kPathNotFound;
+    component.spelling = host_name;
+  }
+  if (!ResolvesInside(drive, host)) return kPathNotFound;
+  *host_directory = host;
+  return kNoError;
+}
+
+// The usual start of a path-taking call: parse, check the drive, find the directory.
+bool Locate(const char* text, LastPart last, DosPath* path, std::string* host_directory) {
+  EnsureReady();
+  Error error = Parse(text, last, path);
+  if (error != kNoError) return Fail(error);
+  if (!DriveReady(path->drive)) return false;
+  error = WalkDirectories(state.drives[path->drive], &path->directory, host_directory);
+  if (error != kNoError) return Fail(error);
+  return true;
+}
+
+struct HostEntry {
+  std::string path;
+  struct stat info;
+};
+
+// The existing entry a located path names. Fails with `missing` when there is none, and with
+// kPathNotFound when it leads out of the drive.
+bool LocateEntry(const DosPath& path, const std::string& host_directory, Error missing,
+                 HostEntry* entry) {
+  std::string host_name;
+  if (!FindHostEntry(host_directory, path.name, &host_name)) return Fail(missing);
+  entry->path = HostJoin(host_directory, host_name);
+  if (stat(entry->path.c_str(), &entry->info) != 0) return Fail(missing);  // dangling link
+  if (!ResolvesInside(state.drives[path.drive], entry->path)) return Fail(kPathNotFound);
+  return true;
+}
+
+bool IsEmsDevice(const DosPath& path) {
+  return ems::Present() && BaseName(path.name.dos) == "EMMXXXX0";
+}
+
+Error ErrorFromErrno(int error) {
+  switch (error) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kTooManyOpenFiles;
+    default:
+      return kAccessDenied;
+  }
+}
+
+int FreeHandle() {
+  for (int h = kFirstFileHandle; h < kHandleCount; ++h) {
+    if (state.handles[h].kind == HandleKind::kFree) return h;
+  }
+  return -1;
+}
+
+Handle* FileHandle(int handle) {
+  if (handle < kFirstFileHandle || handle >= kHandleCount) return nullptr;
+  Handle* h = &state.handles[handle];
+  return h->kind == HandleKind::kFree ? nullptr : h;
+}
+
+bool StandardHandle(int handle) { return handle >= 0 && handle < kFirstFileHandle; }
+
+int OpenDevice(uint8_t mode) {
+  int slot = FreeHandle();
+  if (slot < 0) return FailHandle(kTooManyOpenFiles);
+  state.handles[slot] = Handle{HandleKind::kEmsDevice, -1, mode, 0};
+  Succeed();
+  return slot;
+}
+
+int OpenHostFile(const std::string& host_path, int flags, uint8_t mode, uint8_t drive) {
+  int slot = FreeHandle();
+  if (slot < 0) return FailHandle(kTooManyOpenFiles);
+  int fd = open(host_path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return FailHandle(ErrorFromErrno(errno));
+  state.handles[slot] = Handle{HandleKind::kFile, fd, mode, drive};
+  Succeed();
+  return slot;
+}
+
+// --- Searches ------------------------------------------------------------------------------
+
+void PackTime(time_t when, uint16_t* date, uint16_t* time) {
+  struct tm local;
+  if (!localtime_r(&when, &local) || local.tm_year + 1900 < 1980) {
+    *date = 1 << 5 | 1;  // 1 January 1980, the earliest DOS date
+    *time = 0;
+    return;
+  }
+  int year = local.tm_year + 1900;
+  if (year > 2107) {
+    *date = 127 << 9 | 12 << 5 | 31;
+    *time = 23 << 11 | 59 << 5 | 29;
+    return;
+  }
+  *date = static_cast<uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  *time = static_cast<uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+}
+
+FindData MakeEntry(const std::string& name, const struct stat& info) {
+  FindData entry{};
+  entry.attribute = HostAttributes(info);
+  PackTime(info.st_mtime, &entry.date, &entry.time);
+  entry.size = S_ISDIR(info.st_mode) ? 0
+               : static_cast<uint64_t>(info.st_size) > UINT32_MAX
+                   ? UINT32_MAX
+                   : static_cast<uint32_t>(info.st_size);
+  std::snprintf(entry.name, sizeof entry.name, "%s", name.c_str());
+  return entry;
+}
+
+// Normal files are always found; hidden, system and directory entries only when asked for.
+bool AttributesSelected(uint8_t entry, uint8_t wanted) {
+  return (entry & (kHidden | kSystem | kDirectory) & ~wanted) == 0 && (entry & kVolume) == 0;
+}
+
+std::vector<FindData> ListDirectory(const DosPath& path, const std::string& host_directory,
+                                    uint8_t attributes) {
+  const Drive& drive = state.drives[path.drive];
+  char pattern[11];
+  DirectoryForm(path.name.dos, pattern);
+  std::vector<FindData> found;
+  auto offer = [&](const std::string& name, const struct stat& info) {
+    char form[11];
+    DirectoryForm(name, form);
+    FindData entry = MakeEntry(name, info);
+    if (Matches(pattern, form) && AttributesSelected(entry.attribute, attributes)) {
+      found.push_back(entry);
+    }
+  };
+
+  // A subdirectory starts with "." and ".."; the root has neither.
+  if (!path.directory.empty()) {
+    struct stat info;
+    if (stat(host_directory.c_str(), &info) == 0) offer(".", info);
+    std::string parent = host_directory + "/..";
+    if (stat(parent.c_str(), &info) == 0) offer("..", info);
+  }
+
+  DIR* dir = opendir(host_directory.c_str());
+  if (!dir) return found;
+  std::set<std::string> seen;
+  while (dirent* host = readdir(dir)) {
+    std::string dos;
+    if (!CheckName(host->d_name, false, &dos)) continue;  // "." and ".." fail here too
+    if (!seen.insert(dos).second) continue;  // "a.txt" beside "A.TXT": the first one only
+    std::string host_path = HostJoin(host_directory, host->d_name);
+    struct stat info;
+    if (lstat(host_path.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode) && !ResolvesInside(drive, host_path)) continue;
+    if (stat(host_path.c_str(), &info) != 0) continue;
+    if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) continue;
+    offer(dos, info);
+  }
+  closedir(dir);
+  return found;
+}
+
+void DropSearch(int32_t id) {
+  for (auto it = state.searches.begin(); it != state.searches.end(); ++it) {
+    if (it->id == id) {
+      state.searches.erase(it);
+      return;
+    }
+  }
+}
+
+// --- Start-up ------------------------------------------------------------------------------
+
+// The host working directory as a current directory of C:, when it lies inside C:'s host
+// directory, every component is an 8.3 name and the DOS spelling leads back to it.
+bool StartOnDriveC(const std::string& cwd) {
+  Drive& c = state.drives[kDriveC];
+  if (!c.mapped || !Inside(c.root, cwd)) return false;
+  std::vector<Component> directory;
+  size_t start = c.root == "/" ? 1 : c.root.size() + 1;
+  while (start < cwd.size()) {
+    size_t end = cwd.find('/', start);
+    if (end == std::string::npos) end = cwd.size();
+    Component component{cwd.substr(start, end - start), std::string()};
+    if (!CheckName(component.spelling, false, &component.dos)) return false;
+    directory.push_back(component);
+    start = end + 1;
+  }
+  if (DirectoryText(directory).size() > kMaxDirectoryText) return false;
+  std::string host;
+  std::string real;
+  if (WalkDirectories(c, &directory, &host) != kNoError || !RealPath(host, &real) || real != cwd) {
+    return false;
+  }
+  c.directory = directory;
+  state.current_drive = kDriveC;
+  return true;
+}
+
+void SetStartDirectory() {
+  char buffer[PATH_MAX];
+  std::string cwd;
+  if (!getcwd(buffer, sizeof buffer) || !RealPath(buffer, &cwd)) return;
+  if (StartOnDriveC(cwd)) return;
+  for (uint8_t d = kDriveD; d < kDriveCount; ++d) {
+    if (!state.drives[d].mapped) {
+      state.drives[d].mapped = true;
+      state.drives[d].root = cwd;
+      state.current_drive = d;
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+Error LastError() { return state.last_error; }
+
+int Create(const char* path, uint8_t attributes) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return -1;
+  if (dos_path.name.dos.empty()) return FailHandle(kPathNotFound);
+  if (attributes & (kVolume | kDirectory)) return FailHandle(kAccessDenied);
+  if (IsEmsDevice(dos_path)) return OpenDevice(kOpenReadWrite);
+  std::string host_name;
+  std::string host_path;
+  int fd_flags = O_RDWR | O_CREAT | O_TRUNC;
+  if (FindHostEntry(host_directory, dos_path.name, &host_name)) {
+    // Replacing a file: it must be a writable file inside the drive (a link that dangles or
+    // leads out is refused rather than followed).
+    host_path = HostJoin(host_directory, host_name);
+    struct stat info;
+    if (stat(host_path.c_str(), &info) != 0 ||
+        !ResolvesInside(state.drives[dos_path.drive], host_path)) {
+      return FailHandle(kAccessDenied);
+    }
+    if (!S_ISREG(info.st_mode) || HostReadOnly(info)) return FailHandle(kAccessDenied);
+  } else {
+    // A new file gets its name as DOS would store it: upper case.
+    host_path = HostJoin(host_directory, dos_path.name.dos);
+    fd_flags |= O_EXCL;
+  }
+  int handle = OpenHostFile(host_path, fd_flags, kOpenReadWrite, dos_path.drive);
+  if (handle >= 0 && (attributes & kReadOnly)) {
+    struct stat info;
+    int fd = state.handles[handle].fd;
+    if (fstat(fd, &info) == 0) fchmod(fd, info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+  }
+  return handle;
+}
+
+int Open(const char* path, uint8_t mode) {
+  EnsureReady();
+  uint8_t access = mode & 0x07;  // the sharing and inheritance bits do not matter here
+  if (access > kOpenReadWrite) return FailHandle(kInvalidAccess);
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return -1;
+  if (dos_path.name.dos.empty()) return FailHandle(kFileNotFound);
+  if (IsEmsDevice(dos_path)) return OpenDevice(access);
+  HostEntry entry;
+  if (!LocateEntry(dos_path, host_directory, kFileNotFound, &entry)) return -1;
+  if (!S_ISREG(entry.info.st_mode)) return FailHandle(kAccessDenied);
+  if (access != kOpenRead && HostReadOnly(entry.info)) return FailHandle(kAccessDenied);
+  int flags = access == kOpenRead ? O_RDONLY : access == kOpenWrite ? O_WRONLY : O_RDWR;
+  return OpenHostFile(entry.path, flags, access, dos_path.drive);
+}
+
+bool Close(int handle) {
+  EnsureReady();
+  if (StandardHandle(handle)) return Succeed();
+  Handle* h = FileHandle(handle);
+  if (!h) return Fail(kInvalidHandle);
+  if (h->kind == HandleKind::kFile) close(h->fd);
+  *h = Handle();
+  return Succeed();
+}
+
+uint16_t Read(int handle, void* buffer, uint16_t count) {
+  EnsureReady();
+  if (StandardHandle(handle)) {
+    Succeed();
+    return 0;  // the standard input has nothing for the program
+  }
+  Handle* h = FileHandle(handle);
+  if (!h) return FailCount(kInvalidHandle);
+  if (h->kind != HandleKind::kFile || h->mode == kOpenWrite) return FailCount(kAccessDenied);
+  if (!buffer && count > 0) return FailCount(kInvalidFunction);
+  uint16_t done = 0;
+  while (done < count) {
+    ssize_t n = read(h->fd, static_cast<uint8_t*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return FailCount(kReadFault);
+    if (n == 0) break;
+    done = static_cast<uint16_t>(done + n);
+  }
+  Succeed();
+  return done;
+}
+
+uint16_t Write(int handle, const void* buffer, uint16_t count) {
+  EnsureReady();
+  if (!buffer && count > 0) return FailCount(kInvalidFunction);
+  const auto* bytes = static_cast<const uint8_t*>(buffer);
+  if (StandardHandle(handle)) {
+    // 1 and 2 are the host's output and error streams, 4 the printer on LPT1, 3 goes nowhere.
+    if (handle == 1 || handle == 2) {
+      uint16_t done = 0;
+      while (done < count) {
+        ssize_t n = write(handle, bytes + done, count - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done = static_cast<uint16_t>(done + n);
+      }
+      Succeed();
+      return done;
+    }
+    if (handle == 4) {
+      for (uint16_t i = 0; i < count; ++i) {
+        if (printer::PrintCharacter(0, bytes[i]) & printer::kNotReady) {
+          state.last_error = kWriteFault;
+          return i;
+        }
+      }
+    }
+    Succeed();
+    return handle == 0 ? 0 : count;
+  }
+  Handle* h = FileHandle(handle);
+  if (!h) return FailCount(kInvalidHandle);
+  if (h->kind != HandleKind::kFile || h->mode == kOpenRead) return FailCount(kAccessDenied);
+  if (count == 0) {
+    // Writing nothing sets the file's length to the current position, as DOS does.
+    off_t position = lseek(h->fd, 0, SEEK_CUR);
+    if (position < 0 || ftruncate(h->fd, position) != 0) return FailCount(kWriteFault);
+    Succeed();
+    return 0;
+  }
+  uint16_t done = 0;
+  while (done < count) {
+    ssize_t n = write(h->fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != ENOSPC) return FailCount(kWriteFault);
+    if (n <= 0) break;  // a full disk is a short count, not an error
+    done = static_cast<uint16_t>(done + n);
+  }
+  Succeed();
+  return done;
+}
+
+int32_t Seek(int handle, int32_t offset, uint8_t origin) {
+  EnsureReady();
+  if (origin > kSeekEnd) return FailHandle(kInvalidFunction);
+  if (StandardHandle(handle)) {
+    Succeed();
+    return 0;
+  }
+  Handle* h = FileHandle(handle);
+  if (!h) return FailHandle(kInvalidHandle);
+  if (h->kind != HandleKind::kFile) {
+    Succeed();
+    return 0;
+  }
+  off_t base = 0;
+  if (origin == kSeekCurrent) base = lseek(h->fd, 0, SEEK_CUR);
+  if (origin == kSeekEnd) base = lseek(h->fd, 0, SEEK_END);
+  if (base < 0) return FailHandle(kInvalidHandle);
+  int64_t target = static_cast<int64_t>(base) + offset;
+  if (target < 0 || target > INT32_MAX) return FailHandle(kInvalidFunction);
+  if (lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0) return FailHandle(kInvalidFunction);
+  Succeed();
+  return static_cast<int32_t>(target);
+}
+
+bool DeviceInformation(int handle, uint16_t* info) {
+  EnsureReady();
+  if (!info) return Fail(kInvalidFunction);
+  if (StandardHandle(handle)) {
+    *info = kDeviceBit | (handle == 0 ? 0x01 : 0) | (handle == 1 ? 0x02 : 0);
+    return Succeed();
+  }
+  Handle* h = FileHandle(handle);
+  if (!h) return Fail(kInvalidHandle);
+  // A file: its drive number in bits 0..5; the expanded-memory device also answers IOCTL.
+  *info = h->kind == HandleKind::kEmsDevice ? (0x4000 | kDeviceBit) : h->drive;
+  return Succeed();
+}
+
+bool Delete(const char* path) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return false;
+  if (dos_path.name.dos.empty()) return Fail(kPathNotFound);
+  HostEntry entry;
+  if (!LocateEntry(dos_path, host_directory, kFileNotFound, &entry)) return false;
+  if (!S_ISREG(entry.info.st_mode) || HostReadOnly(entry.info)) return Fail(kAccessDenied);
+  if (unlink(entry.path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  return Succeed();
+}
+
+bool GetAttributes(const char* path, uint8_t* attributes) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return false;
+  struct stat info;
+  if (dos_path.name.dos.empty()) {
+    if (stat(host_directory.c_str(), &info) != 0) return Fail(kPathNotFound);
+  } else {
+    HostEntry entry;
+    if (!LocateEntry(dos_path, host_directory, kFileNotFound, &entry)) return false;
+    info = entry.info;
+  }
+  if (attributes) *attributes = HostAttributes(info);
+  return Succeed();
+}
+
+bool Rename(const char* from, const char* to) {
+  DosPath source;
+  DosPath target;
+  std::string source_directory;
+  std::string target_directory;
+  if (!Locate(from, LastPart::kName, &source, &source_directory)) return false;
+  if (!Locate(to, LastPart::kName, &target, &target_directory)) return false;
+  if (source.drive != target.drive) return Fail(kNotSameDevice);
+  if (source.name.dos.empty() || target.name.dos.empty()) return Fail(kPathNotFound);
+  HostEntry entry;
+  if (!LocateEntry(source, source_directory, kFileNotFound, &entry)) return false;
+  if (!S_ISREG(entry.info.st_mode)) return Fail(kAccessDenied);
+  std::string existing;
+  if (FindHostEntry(target_directory, target.name, &existing)) return Fail(kAccessDenied);
+  std::string target_path = HostJoin(target_directory, target.name.dos);
+  if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  return Succeed();
+}
+
+bool FindFirst(const char* pattern, uint8_t attributes, FindData* found) {
+  if (!found) return Fail(kInvalidFunction);
+  found->search_id = 0;
+  DosPath path;
+  std::string host_directory;
+  if (!Locate(pattern, LastPart::kPattern, &path, &host_directory)) return false;
+  if (path.name.dos.empty()) return Fail(kNoMoreFiles);
+  std::vector<FindData> entries = ListDirectory(path, host_directory, attributes);
+  if (entries.empty()) return Fail(kNoMoreFiles);
+  *found = entries[0];
+  found->search_id = 0;
+  if (entries.size() > 1) {
+    if (state.searches.size() >= kMaxSearches) state.searches.erase(state.searches.begin());
+    int32_t id = state.next_search_id++;
+    if (state.next_search_id <= 0) state.next_search_id = 1;
+    state.searches.push_back(Search{id, std::move(entries), 1});
+    found->search_id = id;
+  }
+  return Succeed();
+}
+
+bool FindNext(FindData* found) {
+  EnsureReady();
+  if (!found) return Fail(kInvalidFunction);
+  for (Search& search : state.searches) {
+    if (search.id != found->search_id || found->search_id == 0) continue;
+    int32_t id = search.id;
+    *found = search.entries[search.next++];
+    found->search_id = id;
+    if (search.next == search.entries.size()) DropSearch(id);
+    return Succeed();
+  }
+  found->search_id = 0;
+  return Fail(kNoMoreFiles);
+}
+
+void FindClose(FindData* found) {
+  EnsureReady();
+  if (!found) return;
+  if (found->search_id != 0) DropSearch(found->search_id);
+  found->search_id = 0;
+}
+
+uint8_t CurrentDrive() {
+  EnsureReady();
+  state.last_error = kNoError;
+  return state.current_drive;
+}
+
+int SetCurrentDrive(uint8_t drive) {
+  EnsureReady();
+  // Only a usable drive becomes current, so the current directory always exists.
+  if (drive < kDriveCount && state.drives[drive].mapped && IsDirectory(state.drives[drive].root)) {
+    state.current_drive = drive;
+    state.last_error = kNoError;
+  } else {
+    state.last_error = kInvalidDrive;
+  }
+  return kDriveCount;
+}
+
+bool ChangeDirectory(const char* path) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (path && *path == '\0') return Fail(kPathNotFound);
+  if (!Locate(path, LastPart::kDirectory, &dos_path, &host_directory)) return false;
+  state.drives[dos_path.drive].directory = dos_path.directory;
+  return Succeed();
+}
+
+bool GetCurrentDirectory(uint8_t drive, char* out) {
+  EnsureReady();
+  if (!out) return Fail(kInvalidFunction);
+  uint8_t d = drive == 0 ? state.current_drive : static_cast<uint8_t>(drive - 1);
+  if (d >= kDriveCount) return Fail(kInvalidDrive);
+  if (!DriveReady(d)) return false;
+  std::string text = DirectoryText(state.drives[d].directory);
+  std::memcpy(out, text.c_str(), text.size() + 1);  // never beyond 64 characters
+  return Succeed();
+}
+
+bool GetCwd(char* out, int size) {
+  EnsureReady();
+  if (!out || size <= 0) return Fail(kInvalidFunction);
+  std::string text = std::string(1, static_cast<char>('A' + state.current_drive)) + ":\\" +
+                     DirectoryText(state.drives[state.current_drive].directory);
+  if (text.size() + 1 > static_cast<size_t>(size)) return Fail(kInvalidFunction);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Succeed();
+}
+
+bool DriveMapped(uint8_t drive) {
+  EnsureReady();
+  return drive < kDriveCount && state.drives[drive].mapped;
+}
+
+void SetCriticalErrorHandler(CriticalErrorHandler handler) {
+  state.critical_error_handler = handler;
+}
+
+void SetCtrlBreakHandler(CtrlBreakHandler handler) { state.ctrl_break_handler = handler; }
+
+bool HostPath(const char* dos_path, char* host_path, int size) {
+  DosPath path;
+  std::string host_directory;
+  if (!Locate(dos_path, LastPart::kName, &path, &host_directory)) return false;
+  std::string result = host_directory;
+  if (!path.name.dos.empty()) {
+    std::string host_name;
+    if (FindHostEntry(host_directory, path.name, &host_name)) {
+      result = HostJoin(host_directory, host_name);
+      struct stat info;
+      if (lstat(result.c_str(), &info) == 0 && S_ISLNK(info.st_mode) &&
+          !ResolvesInside(state.drives[path.drive], result)) {
+        return Fail(kPathNotFound);
+      }
+    } else {
+      result = HostJoin(host_directory, path.name.dos);
+    }
+  }
+  if (!host_path || size <= 0 || result.size() + 1 > static_cast<size_t>(size)) {
+    return Fail(kPathNotFound);
+  }
+  std::memcpy(host_path, result.c_str(), result.size() + 1);
+  return Succeed();
+}
+
+namespace {
+// The folder holding the running program file, which drive Z: shows unless it is mapped.
+std::string ProgramFolder() {
+  char path[4096];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return std::string();
+  path[length] = '\0';
+  std::string folder(path);
+  size_t slash = folder.rfind('/');
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash == 0 ? 1 : slash);
+}
+}  // namespace
+
+void Reset() {
+  for (Handle& h : state.handles) {
+    if (h.kind == HandleKind::kFile) close(h.fd);
+    h = Handle();
+  }
+  state.searches.clear();
+  state.current_drive = kDriveC;
+  for (int d = 0; d < kDriveCount; ++d) {
+    Drive& drive = state.drives[d];
+    drive = Drive();
+    char name[] = "TSYE_DRIVE_?";
+    name[11] = static_cast<char>('A' + d);
+    const char* setting = std::getenv(name);
+    std::string program_folder;
+    if ((!setting || !*setting) && d == kDriveZ) {
+      program_folder = ProgramFolder();
+      setting = program_folder.empty() ? nullptr : program_folder.c_str();
+    }
+    if (!setting || !*setting) setting = d == kDriveC ? "/" : nullptr;
+    std::string root;
+    if (setting && RealPath(setting, &root) && IsDirectory(root)) {
+      drive.mapped = true;
+      drive.root = root;
+    }
+  }
+  state.ready = true;
+  SetStartDirectory();
+  state.last_error = kNoError;
+}
+
+}  // namespace dos

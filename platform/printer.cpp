@@ -1,0 +1,203 @@
+// The printer ports. A port is opened at its first use: a host file opened for appending, or
+// a shell command started with its standard input on a pipe. The command runs in its own
+// process group with its standard output sent to /dev/null (a spooler's "request id" line
+// must not land in the program's own output); its standard error is left alone.
+//
+// A pipe must never stop the program. Each byte waits at most kWriteTimeoutMs for room in the
+// pipe, SIGPIPE is ignored around the write, and a command that has exited is noticed by the
+// next status call. Any of these marks the port failed: not ready until Initialise or
+// CloseAll closes it, after which the next use opens it afresh.
+
+#include "platform/printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace printer {
+namespace {
+
+constexpr int kPortCount = 3;
+constexpr int kWriteTimeoutMs = 3000;
+constexpr int kEndWaitMs = 5000;  // for a command to finish after its input is closed
+constexpr int kKillWaitMs = 1000;
+
+enum class Kind : uint8_t { kClosed, kFile, kPipe };
+
+struct Port {
+  Kind kind = Kind::kClosed;
+  bool failed = false;
+  int fd = -1;
+  pid_t child = -1;  // -1 once reaped
+};
+
+Port ports[kPortCount];
+
+void Sleep(int milliseconds) { poll(nullptr, 0, milliseconds); }
+
+// Whether the command has exited (reaping it). A child that cannot be waited for, because the
+// host reaps children itself, counts as ended.
+bool ChildEnded(Port& port) {
+  if (port.child < 0) return true;
+  int status = 0;
+  pid_t result = waitpid(port.child, &status, WNOHANG);
+  if (result == 0) return false;
+  port.child = -1;
+  return true;
+}
+
+bool WaitForChild(Port& port, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 10) {
+    if (ChildEnded(port)) return true;
+    Sleep(10);
+  }
+  return ChildEnded(port);
+}
+
+bool StartCommand(Port& port, const std::string& command) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  sigset_t no_mask;
+  sigemptyset(&no_mask);
+  posix_spawnattr_setsigmask(&attributes, &no_mask);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+  std::string text = command;
+  char shell_name[] = "sh";
+  char option[] = "-c";
+  char* argv[] = {shell_name, option, text.data(), nullptr};
+  pid_t child = -1;
+  int result = posix_spawn(&child, "/bin/sh", &actions, &attributes, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(fds[0]);
+  if (result != 0) {
+    close(fds[1]);
+    return false;
+  }
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+  port.fd = fds[1];
+  port.child = child;
+  return true;
+}
+
+void OpenPort(Port& port, int index) {
+  char name[] = "TSYE_LPT?";
+  name[8] = static_cast<char>('1' + index);
+  const char* setting = std::getenv(name);
+  std::string target;
+  if (setting && *setting) {
+    target = setting;
+  } else {
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd)) {
+      target = std::string(cwd) + "/LPT" + static_cast<char>('1' + index) + ".PRN";
+    }
+  }
+  if (!target.empty() && target[0] == '|') {
+    port.kind = Kind::kPipe;
+    port.failed = !StartCommand(port, target.substr(1));
+  } else {
+    port.kind = Kind::kFile;
+    port.fd =
+        target.empty() ? -1 : open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    port.failed = port.fd < 0;
+  }
+}
+
+void ClosePort(Port& port) {
+  if (port.fd >= 0) close(port.fd);
+  if (port.kind == Kind::kPipe && port.child > 0 && !WaitForChild(port, kEndWaitMs)) {
+    kill(-port.child, SIGTERM);
+    if (!WaitForChild(port, kKillWaitMs)) {
+      kill(-port.child, SIGKILL);
+      int status = 0;
+      waitpid(port.child, &status, 0);
+    }
+  }
+  port = Port();
+}
+
+Port* Use(int port) {
+  if (port < 0 || port >= kPortCount) return nullptr;
+  if (ports[port].kind == Kind::kClosed) OpenPort(ports[port], port);
+  return &ports[port];
+}
+
+bool WritePipe(Port& port, uint8_t character) {
+  for (;;) {
+    pollfd wanted{port.fd, POLLOUT, 0};
+    int ready = poll(&wanted, 1, kWriteTimeoutMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !(wanted.revents & POLLOUT)) return false;  // time-out or reader gone
+    struct sigaction ignore = {};
+    struct sigaction previous = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &previous);
+    ssize_t written = write(port.fd, &character, 1);
+    int error = errno;
+    sigaction(SIGPIPE, &previous, nullptr);
+    if (written == 1) return true;
+    if (written < 0 && (error == EINTR || error == EAGAIN)) continue;
+    return false;
+  }
+}
+
+bool WriteFile(Port& port, uint8_t character) {
+  for (;;) {
+    ssize_t written = write(port.fd, &character, 1);
+    if (written == 1) return true;
+    if (written < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
+
+}  // namespace
+
+uint8_t Status(int port) {
+  Port* p = Use(port);
+  if (!p) return kNotReady;
+  if (!p->failed && p->kind == Kind::kPipe && ChildEnded(*p)) p->failed = true;
+  return p->failed ? kNotReady : kReady;
+}
+
+uint8_t Initialise(int port) {
+  if (port >= 0 && port < kPortCount && ports[port].failed) ClosePort(ports[port]);
+  return Status(port);
+}
+
+uint8_t PrintCharacter(int port, uint8_t character) {
+  if (Status(port) != kReady) return kNotReady;
+  Port& p = ports[port];
+  bool written = p.kind == Kind::kPipe ? WritePipe(p, character) : WriteFile(p, character);
+  if (!written) p.failed = true;
+  return p.failed ? kNotReady : kReady;
+}
+
+void CloseAll() {
+  for (Port& port : ports) ClosePort(port);
+}
+
+}  // namespace printer

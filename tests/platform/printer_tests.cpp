@@ -1,0 +1,117 @@
+#include "platform/printer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Printer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tsye-lpt-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    for (const char* name : {"TSYE_LPT1", "TSYE_LPT2", "TSYE_LPT3"}) unsetenv(name);
+  }
+
+  void TearDown() override {
+    printer::CloseAll();
+    for (const char* name : {"TSYE_LPT1", "TSYE_LPT2", "TSYE_LPT3"}) unsetenv(name);
+    fs::remove_all(dir_);
+  }
+
+  static void Print(int port, const std::string& text) {
+    for (char c : text) {
+      ASSERT_EQ(printer::Status(port) & 0x80, 0x80);
+      ASSERT_EQ(printer::PrintCharacter(port, static_cast<uint8_t>(c)), printer::kReady);
+    }
+  }
+
+  static std::string ReadHost(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  // Prints until the port stops taking bytes; false if it never does.
+  static bool PrintsUntilNotReady(int port) {
+    for (int i = 0; i < 1 << 20; ++i) {
+      if (printer::PrintCharacter(port, 'x') == printer::kNotReady) return true;
+    }
+    return false;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(Printer, AppendsToAFile) {
+  std::ofstream(dir_ / "out.prn") << "old:";
+  setenv("TSYE_LPT1", (dir_ / "out.prn").c_str(), 1);
+  EXPECT_EQ(printer::Initialise(0), printer::kReady);
+  Print(0, "ABC");
+  printer::CloseAll();
+  Print(0, "DE");
+  printer::CloseAll();
+  EXPECT_EQ(ReadHost(dir_ / "out.prn"), "old:ABCDE");
+}
+
+TEST_F(Printer, PipesEveryByteIntoACommand) {
+  setenv("TSYE_LPT2", ("|cat > " + (dir_ / "piped").string()).c_str(), 1);
+  std::string bytes;
+  for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
+  Print(1, bytes);
+  printer::CloseAll();  // waits for the command
+  EXPECT_EQ(ReadHost(dir_ / "piped"), bytes);
+}
+
+TEST_F(Printer, DefaultIsAFileInTheStartDirectory) {
+  struct RestoreCwd {
+    fs::path saved = fs::current_path();
+    ~RestoreCwd() { fs::current_path(saved); }
+  } restore;
+  fs::current_path(dir_);
+  Print(2, "three");
+  printer::CloseAll();
+  EXPECT_EQ(ReadHost(dir_ / "LPT3.PRN"), "three");
+}
+
+TEST_F(Printer, CommandThatEndsOrFailsIsNotReady) {
+  for (const char* command : {"|exit 1", "|false", "|/nonexistent/printer/spooler 2>/dev/null",
+                              "|head -c 10 > /dev/null"}) {
+    setenv("TSYE_LPT1", command, 1);
+    EXPECT_TRUE(PrintsUntilNotReady(0)) << command;
+    EXPECT_EQ(printer::Status(0), printer::kNotReady) << command;
+    printer::CloseAll();
+  }
+}
+
+TEST_F(Printer, CommandThatStopsReadingIsNotReady) {
+  setenv("TSYE_LPT1", "|sleep 60", 1);
+  EXPECT_TRUE(PrintsUntilNotReady(0));
+  printer::CloseAll();  // must not wait for the minute to pass
+}
+
+TEST_F(Printer, InitialiseRetriesAFailedPort) {
+  setenv("TSYE_LPT1", (dir_ / "later" / "out.prn").c_str(), 1);
+  EXPECT_EQ(printer::Status(0), printer::kNotReady);
+  fs::create_directory(dir_ / "later");
+  EXPECT_EQ(printer::Status(0), printer::kNotReady);  // stays failed until initialised
+  EXPECT_EQ(printer::Initialise(0), printer::kReady);
+  Print(0, "ok");
+  printer::CloseAll();
+  EXPECT_EQ(ReadHost(dir_ / "later" / "out.prn"), "ok");
+}
+
+TEST_F(Printer, OnlyThreePorts) {
+  for (int port : {-1, 3, 100}) {
+    EXPECT_EQ(printer::Status(port), printer::kNotReady) << port;
+    EXPECT_EQ(printer::PrintCharacter(port, 'x'), printer::kNotReady) << port;
+  }
+}
+
+}  // namespace
