@@ -34,6 +34,9 @@ bool PointerVisible();
 int HideCounter();
 const PointerShape& CurrentShape();
 void CurrentPosition(int16_t* x, int16_t* y);  // without polling the host
+// How many times function 3 has answered: the scripted host waits for a query to have
+// seen one change of the mouse before it makes the next.
+uint64_t QueryCount();
 
 // Host side: the physical mouse. Positions are clamped to the range.
 void HostMouseInput(int x, int y, uint16_t buttons);
