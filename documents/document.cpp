@@ -5,3 +5,4 @@ bool NewDocument() { return false; }
 bool OpenDocument() { return false; }
 bool OpenNamedFile(const char*) { return false; }
 void ReleaseDocumentPicture() {}
+ImageBuffer* DocumentPicture() { return nullptr; }

@@ -15,7 +15,6 @@ for target in build-fuzz/fuzz/*_fuzz; do
   work=$(mktemp -d)
   seeds=()
   [ -d "$corpus/$name" ] && seeds=("$corpus/$name")
-  [ "$name" = tif ] && [ -d "$corpus/tif" ] && seeds=("$corpus/tif")
   echo "Fuzzing $name for $seconds s"
   "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
     "$work" "${seeds[@]}" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
