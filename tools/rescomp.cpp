@@ -1,10 +1,10 @@
 // The resource compiler: builds a resource file from a manifest of entries.
 //
-//   rescomp MANIFEST OUTPUT "DESCRIPTION"
+//   rescomp OUTPUT "DESCRIPTION" MANIFEST...
 //
 // Each manifest line is "TYPE ID SOURCE CONVERTER" ('#' starts a comment); SOURCE is relative to
-// the manifest's folder. The entries are added in manifest order, so the same sources always
-// give the same bytes. Converters:
+// its manifest's folder. The entries are added in manifest order, the manifests one after the
+// other, so the same sources always give the same bytes. Converters:
 //   raw      the file's bytes
 //   icon     text art -> monochrome picture with the pixel bytes inverted (ICON entries)
 //   mono     text art -> monochrome picture (BTMP, UNI_)
@@ -138,12 +138,10 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return Fail("usage: rescomp MANIFEST OUTPUT DESCRIPTION");
+  if (argc < 4) return Fail("usage: rescomp OUTPUT DESCRIPTION MANIFEST...");
   namespace fs = std::filesystem;
-  fs::path manifest_path = fs::absolute(argv[1]);
-  fs::path output = fs::absolute(argv[2]);
-  std::ifstream manifest(manifest_path);
-  if (!manifest) return Fail(manifest_path.string() + ": cannot be read");
+  fs::path output = fs::absolute(argv[1]);
+  const char* description = argv[2];
 
   struct Entry {
     std::string type;
@@ -151,25 +149,31 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> data;
   };
   std::vector<Entry> entries;
-  std::string line;
-  int line_number = 0;
-  while (std::getline(manifest, line)) {
-    ++line_number;
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    std::istringstream fields(line);
-    std::string type, source, converter, rest;
-    long long id;
-    if (!(fields >> type)) continue;
-    std::string where = manifest_path.string() + ":" + std::to_string(line_number) + ": ";
-    if (!(fields >> id >> source >> converter) || (fields >> rest) || type.size() != 4 || id < 0 ||
-        id >= 0xFFFFFFFFll)
-      return Fail(where + "expected \"TYPE ID SOURCE CONVERTER\"");
-    Entry entry{type, static_cast<uint32_t>(id), {}};
-    std::string error;
-    if (!Convert(converter, (manifest_path.parent_path() / source).string(), &entry.data, &error))
-      return Fail(where + error);
-    if (entry.data.size() > 0xFFFF) return Fail(where + "an entry holds at most 65535 bytes");
-    entries.push_back(std::move(entry));
+  for (int m = 3; m < argc; ++m) {
+    fs::path manifest_path = fs::absolute(argv[m]);
+    std::ifstream manifest(manifest_path);
+    if (!manifest) return Fail(manifest_path.string() + ": cannot be read");
+    std::string line;
+    int line_number = 0;
+    while (std::getline(manifest, line)) {
+      ++line_number;
+      if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+      std::istringstream fields(line);
+      std::string type, source, converter, rest;
+      long long id;
+      if (!(fields >> type)) continue;
+      std::string where = manifest_path.string() + ":" + std::to_string(line_number) + ": ";
+      if (!(fields >> id >> source >> converter) || (fields >> rest) || type.size() != 4 ||
+          id < 0 || id >= 0xFFFFFFFFll)
+        return Fail(where + "expected \"TYPE ID SOURCE CONVERTER\"");
+      Entry entry{type, static_cast<uint32_t>(id), {}};
+      std::string error;
+      if (!Convert(converter, (manifest_path.parent_path() / source).string(), &entry.data,
+                   &error))
+        return Fail(where + error);
+      if (entry.data.size() > 0xFFFF) return Fail(where + "an entry holds at most 65535 bytes");
+      entries.push_back(std::move(entry));
+    }
   }
 
   // The library speaks DOS paths: work in the output's folder and name the file there.
@@ -179,7 +183,7 @@ int main(int argc, char** argv) {
   farheap::SetCapacityKb(1u << 20);
   dos::Reset();
   std::string name = output.filename().string();
-  if (!resources::CreateResourceFile(name.c_str(), argv[3]))
+  if (!resources::CreateResourceFile(name.c_str(), description))
     return Fail(output.string() + ": cannot be created");
   resources::ResourceHandle handle = resources::OpenResourceFile(name.c_str());
   if (!handle) return Fail(output.string() + ": cannot be reopened");

@@ -16,7 +16,7 @@
 namespace {
 
 int RunRescomp(const std::string& manifest, const std::string& output) {
-  std::string command = std::string(RESCOMP) + " '" + manifest + "' '" + output + "' 'test' 2>&1";
+  std::string command = std::string(RESCOMP) + " '" + output + "' 'test' '" + manifest + "' 2>&1";
   return std::system(command.c_str());
 }
 
