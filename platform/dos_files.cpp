@@ -891,6 +891,8 @@ void SetCriticalErrorHandler(CriticalErrorHandler handler) {
   state.critical_error_handler = handler;
 }
 
+CriticalErrorHandler GetCriticalErrorHandler() { return state.critical_error_handler; }
+
 void SetCtrlBreakHandler(CtrlBreakHandler handler) { state.ctrl_break_handler = handler; }
 
 bool HostPath(const char* dos_path, char* host_path, int size) {

@@ -101,6 +101,7 @@ bool DriveMapped(uint8_t drive);  // 0 = A:
 // the emulated DOS never retries and never asks.
 using CriticalErrorHandler = int (*)(uint8_t drive, uint16_t error);
 void SetCriticalErrorHandler(CriticalErrorHandler handler);
+CriticalErrorHandler GetCriticalErrorHandler();
 // Interrupt 23h: Ctrl-Break. The handler returns true to go on.
 using CtrlBreakHandler = bool (*)();
 void SetCtrlBreakHandler(CtrlBreakHandler handler);

@@ -28,6 +28,7 @@
 #include "text/fonts.h"
 #include "text/text_tool.h"
 #include "ui/alerts.h"
+#include "ui/icons.h"
 #include "ui/input.h"
 #include "ui/interface_colours.h"
 #include "ui/menu.h"

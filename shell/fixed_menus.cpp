@@ -1,0 +1,118 @@
+#include "shell/fixed_menus.h"
+
+#include "desk/about.h"
+#include "documents/document.h"
+#include "documents/save_screen.h"
+
+namespace {
+
+// Commands whose owners are not part of the program yet: they keep their items, marks and hot
+// keys and do nothing when chosen.
+bool ClipboardViewer(uint16_t) { return false; }
+bool HelpViewer(uint16_t) { return false; }
+bool CloseDocument(uint16_t) { return false; }
+bool SaveDocument(uint16_t) { return false; }
+bool SaveDocumentAs(uint16_t) { return false; }
+bool Print(uint16_t) { return false; }
+bool GetInfo(uint16_t) { return false; }
+bool SetFileType(uint16_t) { return false; }
+bool Quit(uint16_t) { return false; }
+bool Cut(uint16_t) { return false; }
+bool Copy(uint16_t) { return false; }
+bool Paste(uint16_t) { return false; }
+bool Clear(uint16_t) { return false; }
+bool Invert(uint16_t) { return false; }
+bool FlipVertically(uint16_t) { return false; }
+bool FlipHorizontally(uint16_t) { return false; }
+bool Rotate90(uint16_t) { return false; }
+bool Rotate180(uint16_t) { return false; }
+bool Rotate270(uint16_t) { return false; }
+bool Scale(uint16_t) { return false; }
+bool Smudge(uint16_t) { return false; }
+bool Gradient(uint16_t) { return false; }
+bool SetPalette(uint16_t) { return false; }
+bool ToggleGrid(uint16_t) { return false; }
+bool GridSetup(uint16_t) { return false; }
+bool SetLineWidth(uint16_t) { return false; }  // one command for items 5..11
+bool ToggleFullScreen(uint16_t) { return false; }
+bool SetBrush(uint16_t) { return false; }
+
+// The commands that exist, under the menu's handler form.
+bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
+bool AboutCommand(uint16_t) { return AboutBox(); }
+bool NewCommand(uint16_t) { return NewDocument(); }
+bool OpenCommand(uint16_t) { return OpenDocument(); }
+
+bool Separator(uint16_t) { return false; }
+
+constexpr uint8_t E = kMarkEnabled;
+constexpr uint8_t D = kMarkDisabled;
+constexpr MenuItem kSeparator = {D, "___________ ", {Separator}, nullptr};
+
+}  // namespace
+
+// Labels are 12 characters; a hot key is the words, a space, 04h and the key. F8h is the
+// degree sign.
+// clang-format off
+
+Menu g_desk_menu = {5, kTextMenu, 0, 0, " Desk", {
+    {E, "Clipboard   ", {ClipboardViewer}, nullptr},
+    {E, "Save screen ", {SaveScreenCommand}, nullptr},
+    {E, "Help \004H     ", {HelpViewer}, nullptr},
+    kSeparator,
+    {E, "About...    ", {AboutCommand}, nullptr},
+}};
+
+Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
+    {E, "New \004N      ", {NewCommand}, nullptr},
+    {E, "Open \004O     ", {OpenCommand}, nullptr},
+    {D, "Close \004Z    ", {CloseDocument}, nullptr},
+    {D, "Save \004S     ", {SaveDocument}, nullptr},
+    {D, "Save as...  ", {SaveDocumentAs}, nullptr},
+    kSeparator,
+    {D, "Print \004P    ", {Print}, nullptr},
+    {E, "Get info... ", {GetInfo}, nullptr},
+    {E, "File type   ", {SetFileType}, nullptr},
+    kSeparator,
+    {E, "Quit \004Q     ", {Quit}, nullptr},
+}};
+
+Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
+    {D, "Cut \004X      ", {Cut}, nullptr},
+    {D, "Copy \004C     ", {Copy}, nullptr},
+    {D, "Paste \004V    ", {Paste}, nullptr},
+    {D, "Clear       ", {Clear}, nullptr},
+    kSeparator,
+    {D, "Invert      ", {Invert}, nullptr},
+    {D, "Flip vert   ", {FlipVertically}, nullptr},
+    {D, "Flip hor    ", {FlipHorizontally}, nullptr},
+    {D, "Rotate 90\xF8  ", {Rotate90}, nullptr},
+    {D, "Rotate 180\xF8 ", {Rotate180}, nullptr},
+    {D, "Rotate 270\xF8 ", {Rotate270}, nullptr},
+    kSeparator,
+    {D, "Scale       ", {Scale}, nullptr},
+    {D, "Smudge      ", {Smudge}, nullptr},
+}};
+
+Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
+    {D, "Gradient \004D ", {Gradient}, nullptr},
+    {D, "Set palette ", {SetPalette}, nullptr},
+    {D, "Grid \004G     ", {ToggleGrid}, nullptr},
+    {D, "Grid setup  ", {GridSetup}, nullptr},
+    kSeparator,
+    {D, "No line     ", {SetLineWidth}, nullptr},
+    {D, "1 pt line   ", {SetLineWidth}, nullptr},
+    {D, "3 pt line   ", {SetLineWidth}, nullptr},
+    {D, "5 pt line   ", {SetLineWidth}, nullptr},
+    {D, "7 pt line   ", {SetLineWidth}, nullptr},
+    {D, "9 pt line   ", {SetLineWidth}, nullptr},
+    {D, "11 pt line  ", {SetLineWidth}, nullptr},
+    kSeparator,
+    {D, "Full scn \004F ", {ToggleFullScreen}, nullptr},
+    {D, "Set brush   ", {SetBrush}, nullptr},
+}};
+
+// clang-format on
+
+Menu* const kFixedMenus[kFixedMenuCount] = {&g_desk_menu, &g_file_menu, &g_edit_menu,
+                                            &g_extra_menu};
