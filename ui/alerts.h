@@ -17,5 +17,9 @@ const char* MessageText(uint16_t slot);
 void ReplaceMessage(uint16_t slot, const char* text);
 void ShowMessage(const char* text);
 void ShowError(uint16_t code);
+// The slot ShowError shows for an error code: 0 "Ok", 1..13 slots 84..96, 4000h..4002h slots
+// 97..99, anything else 100 "Unknown error".
+uint16_t ErrorMessageSlot(uint16_t code);
 int AskOkCancel(const char* line1, const char* line2);  // 1 Ok, 0 Cancel
 int AskSaveChanges(const char* action);                 // 1 Yes, 2 No, 3 Cancel
+// When their window cannot be opened, both questions beep and answer Cancel (0 and 3).

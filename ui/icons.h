@@ -24,6 +24,17 @@ struct IconControl {
   void (*callback)();
 };
 
+// The built-in pictures, in the in-memory icon form (1 = ink). The alert symbol and the arrows
+// are drawn with the bevel; the two check marks are plain pictures laid over a check box: the
+// check mark with AND (a black tick), the pressed one with OR (a white tick).
+extern const uint8_t kAlertPicture[];    // 32 x 32
+extern const uint8_t kUpArrowPicture[];  // 16 x 16 each
+extern const uint8_t kDownArrowPicture[];
+extern const uint8_t kLeftArrowPicture[];
+extern const uint8_t kRightArrowPicture[];
+extern const uint8_t kCheckMarkPicture[];  // 10 x 10
+extern const uint8_t kPressedCheckMarkPicture[];
+
 void AddIcon(Window* window, IconControl* icon, int16_t x, int16_t y, const uint8_t* picture,
              uint8_t selected, void (*callback)(), int16_t state, int16_t plain);
 void DrawIcon(IconControl* icon);

@@ -80,6 +80,10 @@ bool PointInRect(Point point, const Rect& rect);
 // closed.
 int OpenWindow(Window* window, const Rect& inner, uint16_t style);
 void CloseWindow(Window* window);
+// The save buffer OpenWindow allocates for an area: the strip's bytes per plane row times 4
+// planes times (area.bottom - area.top + 1) rows, plus the 4-byte header. One row more than is
+// saved.
+uint32_t WindowSaveBytes(const Rect& area);
 void AppendControl(Window* window, Control* control);
 
 uint16_t HitTest(Point point, Window* window);
