@@ -12,13 +12,7 @@
 #include "ui/icons.h"
 #include "ui/interface_colours.h"
 
-namespace toolkit_test {  // the scripted host of window_tests.cpp
-void PowerOnScreen();
-void PlayInput(const std::vector<std::string>& steps);
-int Beeps();
-std::vector<uint8_t> Screen();
-const std::vector<std::vector<uint8_t>>& Snaps();
-}  // namespace toolkit_test
+#include "tests/support/played_input.h"
 
 namespace {
 
