@@ -1,0 +1,480 @@
+// The PCX driver: the sample corpus, round trips, netpbm both ways, crafted and lying files.
+#include "drivers/pcx/pcx_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_harness.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+using drivers_test::Picture;
+
+class Pcx : public ::testing::Test {
+ protected:
+  void SetUp() override { drivers_test::Bind(kPcxDriver); }
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = dir_.File(name);
+    EXPECT_TRUE(e2e::WriteFile(path, bytes));
+    return path;
+  }
+  e2e::TempDir dir_;
+};
+
+// --- Crafted files ---------------------------------------------------------------------------
+
+// Sixteen distinct colours for the header palettes of crafted files.
+std::vector<uint8_t> TestPalette() {
+  std::vector<uint8_t> palette;
+  for (int i = 0; i < 16; ++i) {
+    palette.push_back(static_cast<uint8_t>(i * 16));
+    palette.push_back(static_cast<uint8_t>(255 - i * 16));
+    palette.push_back(static_cast<uint8_t>(i * 5 + 40));
+  }
+  return palette;
+}
+
+struct Fields {
+  int manufacturer = 10, version = 5, encoding = 1, bits = 1;
+  int xmin = 0, ymin = 0, xmax = 15, ymax = 1;
+  int planes = 1, bytes_per_line = 2;
+  bool no_palette = false;
+};
+
+void Put16(uint8_t* p, int v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> file(128, 0);
+  file[0] = static_cast<uint8_t>(f.manufacturer);
+  file[1] = static_cast<uint8_t>(f.version);
+  file[2] = static_cast<uint8_t>(f.encoding);
+  file[3] = static_cast<uint8_t>(f.bits);
+  Put16(&file[4], f.xmin);
+  Put16(&file[6], f.ymin);
+  Put16(&file[8], f.xmax);
+  Put16(&file[10], f.ymax);
+  if (!f.no_palette) {
+    std::vector<uint8_t> palette = TestPalette();
+    std::memcpy(&file[16], palette.data(), 48);
+  }
+  file[65] = static_cast<uint8_t>(f.planes);
+  Put16(&file[66], f.bytes_per_line);
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+std::vector<uint8_t> Cut(std::vector<uint8_t> file, size_t size) {
+  file.resize(size);
+  return file;
+}
+
+// Calls entry 1 directly, collecting the planar rows it hands out.
+struct Rows {
+  std::vector<std::vector<uint8_t>> rows;
+  int stop_after = -1;  // the sink answers 0 (Esc) at this many rows
+};
+Rows* rows_in_progress = nullptr;
+size_t row_length = 0;  // the planes of one row, as entry 0 reported them
+
+int CollectRow(const uint8_t* row, uint16_t row_number) {
+  Rows& r = *rows_in_progress;
+  EXPECT_EQ(row_number, r.rows.size());
+  r.rows.emplace_back(row, row + row_length);
+  return r.stop_after < 0 || static_cast<int>(r.rows.size()) < r.stop_after;
+}
+
+uint16_t ReadRows(const std::string& host_path, Rows* rows) {
+  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
+  std::string path = drivers_test::DosPath(host_path);
+  kPcxDriver.information(info.data(), path.c_str());
+  rows_in_progress = rows;
+  int width = info[kTsyeInfoWidth] | info[kTsyeInfoWidth + 1] << 8;
+  row_length = static_cast<size_t>(info[kTsyeInfoBitsPerPixel]) * ((width + 7) / 8);
+  uint16_t result = kPcxDriver.read(info.data(), path.c_str(), CollectRow, 0x200);
+  rows_in_progress = nullptr;
+  return result;
+}
+
+// Files that decode: the planar rows each one must give, checked against pcxtoppm as well.
+TEST_F(Pcx, CraftedFilesDecodeToTheirRows) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<std::vector<uint8_t>> rows;
+  };
+  const Case cases[] = {
+      {"literal bytes", File({}, {0x12, 0x34, 0x56, 0x78}), {{0x12, 0x34}, {0x56, 0x78}}},
+      {"a run carries on into the next line", File({}, {0xC4, 0xF0}), {{0xF0, 0xF0}, {0xF0, 0xF0}}},
+      {"a run past the last line is ignored", File({}, {0xC3, 0xF0, 0xC5, 0x0F}),
+       {{0xF0, 0xF0}, {0xF0, 0x0F}}},
+      {"a run of none", File({}, {0xC0, 0x11, 0xC4, 0xF0}), {{0xF0, 0xF0}, {0xF0, 0xF0}}},
+      {"a byte of C0h and up is a run of one", File({}, {0xC1, 0xC0, 0xC1, 0xFF, 0, 1}),
+       {{0xC0, 0xFF}, {0x00, 0x01}}},
+      {"odd bytes per line, pad bits cleared", File({.xmax = 11, .bytes_per_line = 3},
+                                                    {0x7F, 0xBF, 0xAA, 0x81, 0x0F, 0x55}),
+       {{0x7F, 0xB0}, {0x81, 0x00}}},
+      {"Xmin and Ymin", File({.xmin = 3, .ymin = 9, .xmax = 10, .ymax = 9, .bytes_per_line = 1},
+                             {0x3C}),
+       {{0x3C}}},
+      {"two planes, a run across them", File({.xmax = 7, .ymax = 0, .planes = 2,
+                                              .bytes_per_line = 1},
+                                             {0xC2, 0x5A}),
+       {{0x5A, 0x5A}}},
+      {"packed 2 bits", File({.bits = 2, .xmax = 4, .ymax = 0, .bytes_per_line = 2},
+                             {0x1B, 0xC0 | 1, 0xC0}),
+       {{0x58, 0x38}}},
+      {"packed 4 bits", File({.bits = 4, .xmax = 2, .ymax = 0, .bytes_per_line = 2},
+                             {0x5A, 0xC1, 0xF0}),
+       {{0xA0, 0x60, 0xA0, 0x60}}},
+      {"version 0", File({.version = 0, .ymax = 0}, {0x01, 0x80}), {{0x01, 0x80}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Write("CRAFTED.PCX", c.file);
+    Rows rows;
+    ASSERT_EQ(ReadRows(path, &rows), kTsyeOk);
+    EXPECT_EQ(rows.rows, c.rows);
+    if (!drivers_test::HaveTool("pcxtoppm")) continue;
+    Picture picture;
+    ASSERT_EQ(drivers_test::Decode(kPcxDriver, path, &picture), kTsyeOk);
+    ASSERT_EQ(drivers_test::Run("pcxtoppm '" + path + "' > '" + dir_.File("n.ppm") +
+                                "' 2>/dev/null"),
+              0);
+    drivers_test::Rgb theirs;
+    ASSERT_TRUE(drivers_test::ReadPnm(dir_.File("n.ppm"), &theirs));
+    ASSERT_EQ(theirs.width, picture.width);
+    ASSERT_EQ(theirs.height, picture.height);
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        ASSERT_EQ(picture.Rgb(x, y), theirs.pixels[y * theirs.width + x]) << x << "," << y;
+  }
+}
+
+// Lying and broken files: each gives its result code from both entries, and never a crash, a
+// hang or an overread (the sanitizer build and the fuzz target watch for those).
+TEST_F(Pcx, LyingFilesGiveAResultCode) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    uint16_t information;
+    uint16_t read;
+  };
+  const std::vector<uint8_t> two_rows = {0, 0, 0, 0};
+  const Case cases[] = {
+      {"width beyond 32760", File({.xmax = 32760, .bytes_per_line = 4096}, two_rows), kTsyeOk, kTsyeImageTooLarge},
+      {"height beyond 32760", File({.ymax = 32760}, two_rows), kTsyeOk, kTsyeImageTooLarge},
+      {"width 65536", File({.xmax = 65535, .bytes_per_line = 8192}, two_rows), kTsyeOk,
+       kTsyeImageTooLarge},
+      {"Xmax before Xmin", File({.xmin = 5, .xmax = 4}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"Ymax before Ymin", File({.ymin = 2, .ymax = 1}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"zero planes", File({.planes = 0}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"five planes", File({.planes = 5}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"two planes of 2 bits", File({.bits = 2, .planes = 2}, two_rows), kTsyeBadData,
+       kTsyeBadData},
+      {"zero bits", File({.bits = 0}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"bytes per line 0", File({.bytes_per_line = 0}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"bytes per line short of the width", File({.xmax = 16}, two_rows), kTsyeBadData,
+       kTsyeBadData},
+      {"packed line short of the width", File({.bits = 4, .xmax = 4, .bytes_per_line = 2},
+                                              two_rows),
+       kTsyeBadData, kTsyeBadData},
+      {"not a PCX file", File({.manufacturer = 0x0B}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"unknown version", File({.version = 6}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"unknown encoding", File({.encoding = 0}, two_rows), kTsyeBadData, kTsyeBadData},
+      {"header cut short", Cut(File({}, {}), 70), kTsyeErrorReading, kTsyeErrorReading},
+      {"empty file", {}, kTsyeErrorReading, kTsyeErrorReading},
+      {"data cut short", File({}, {1, 2, 3}), kTsyeOk, kTsyeErrorReading},
+      {"no data", File({}, {}), kTsyeOk, kTsyeErrorReading},
+      {"run count as the last byte", File({}, {1, 2, 3, 0xC5}), kTsyeOk, kTsyeErrorReading},
+      {"run past the end of the file", File({.ymax = 99}, {0xFF, 0}), kTsyeOk, kTsyeErrorReading},
+      {"huge lines, little data", File({.planes = 4, .bytes_per_line = 65535}, {0xFF, 0, 1}),
+       kTsyeOk, kTsyeErrorReading},
+      {"8-bit", File({.bits = 8, .bytes_per_line = 16}, two_rows), kTsyeOk, kTsyeTooManyColours},
+      {"24-bit", File({.bits = 8, .planes = 3, .bytes_per_line = 16}, two_rows), kTsyeOk,
+       kTsyeTooManyColours},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Write("LYING.PCX", c.file);
+    std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
+    std::string dos_path = drivers_test::DosPath(path);
+    EXPECT_EQ(kPcxDriver.information(info.data(), dos_path.c_str()), c.information);
+    Rows rows;
+    EXPECT_EQ(ReadRows(path, &rows), c.read);
+    EXPECT_TRUE(rows.rows.empty() || c.read == kTsyeErrorReading);
+  }
+}
+
+TEST_F(Pcx, TruncatedDataDeliversTheWholeRowsBeforeTheCut) {
+  std::string path = Write("CUT.PCX", File({.ymax = 3}, {1, 2, 3, 4, 5}));
+  Rows rows;
+  EXPECT_EQ(ReadRows(path, &rows), kTsyeErrorReading);
+  EXPECT_EQ(rows.rows, (std::vector<std::vector<uint8_t>>{{1, 2}, {3, 4}}));
+}
+
+TEST_F(Pcx, EscFromTheSinkCancels) {
+  std::string path = Write("ESC.PCX", File({.ymax = 3}, std::vector<uint8_t>(8, 0)));
+  Rows rows;
+  rows.stop_after = 2;
+  EXPECT_EQ(ReadRows(path, &rows), kTsyeCancelled);
+  EXPECT_EQ(rows.rows.size(), 2u);
+}
+
+TEST_F(Pcx, MissingFileCannotBeOpened) {
+  Picture picture;
+  EXPECT_EQ(drivers_test::Information(kPcxDriver, dir_.File("NONE.PCX"), &picture),
+            kTsyeErrorOpening);
+  Rows rows;
+  EXPECT_EQ(ReadRows(dir_.File("NONE.PCX"), &rows), kTsyeErrorOpening);
+}
+
+// The palette entry 0 takes, by the file's depth and header palette.
+TEST_F(Pcx, PaletteFromTheHeaderOrTheDefaults) {
+  struct Case {
+    const char* what;
+    Fields fields;
+    std::vector<uint8_t> first_entries;  // 4 entries
+  };
+  std::vector<uint8_t> header = TestPalette();
+  const Case cases[] = {
+      {"1 bit, header palette", {.ymax = 0}, {header.begin(), header.begin() + 12}},
+      {"1 bit, all zero: black and white", {.ymax = 0, .no_palette = true},
+       {0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0}},
+      {"4 planes, all zero: the EGA's", {.ymax = 0, .planes = 4, .no_palette = true},
+       {0, 0, 0, 0, 0, 170, 0, 170, 0, 0, 170, 170}},
+      {"packed 2 bits, header palette", {.bits = 2, .ymax = 0, .bytes_per_line = 4},
+       {header.begin(), header.begin() + 12}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Picture picture;
+    ASSERT_EQ(drivers_test::Information(kPcxDriver, Write("PAL.PCX", File(c.fields, {})),
+                                        &picture),
+              kTsyeOk);
+    EXPECT_EQ(std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 12),
+              c.first_entries);
+  }
+}
+
+// --- The corpus -------------------------------------------------------------------------------
+
+TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
+  std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("pcx");
+  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  for (const drivers_test::CorpusFile& file : files) {
+    SCOPED_TRACE(file.path);
+    Picture picture;
+    uint16_t result = drivers_test::Decode(kPcxDriver, file.path, &picture);
+    if (file.kind == "malformed") {
+      EXPECT_NE(result, kTsyeOk);
+      continue;
+    }
+    EXPECT_EQ(picture.width, file.width);
+    EXPECT_EQ(picture.height, file.height);
+    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
+    if (file.kind == "deep") {
+      EXPECT_EQ(result, kTsyeTooManyColours);
+      continue;
+    }
+    ASSERT_EQ(result, kTsyeOk);
+    drivers_test::Rgb reference;
+    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
+    ASSERT_EQ(reference.width, picture.width);
+    ASSERT_EQ(reference.height, picture.height);
+    int differing = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        differing += picture.Rgb(x, y) != reference.pixels[y * reference.width + x];
+    EXPECT_EQ(differing, 0);
+  }
+}
+
+// The 8-bit file's palette is the one at the end of the file, marker 0Ch and 768 bytes.
+TEST_F(Pcx, EightBitFileReportsItsEndPalette) {
+  std::vector<uint8_t> file = File({.bits = 8, .xmax = 1, .ymax = 0, .bytes_per_line = 2},
+                                   {7, 9});
+  file.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
+  Picture picture;
+  ASSERT_EQ(drivers_test::Information(kPcxDriver, Write("DEEP.PCX", file), &picture), kTsyeOk);
+  EXPECT_EQ(picture.bits_per_pixel, 8);
+  for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], static_cast<uint8_t>(i * 7)) << i;
+}
+
+// --- Writing ----------------------------------------------------------------------------------
+
+// A picture using every one of its 2^planes colours: bands, flat stretches longer than a run
+// can hold, and noise.
+Picture TestPicture(int width, int height, int planes, unsigned seed) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.bits_per_pixel = planes;
+  int colours = 1 << planes;
+  std::mt19937 random(seed);
+  picture.indices.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      int index = x < width / 3    ? (x / 5 + y) % colours
+                  : x < width * 2 / 3 ? y % colours
+                                      : static_cast<int>(random() % colours);
+      picture.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
+    }
+  picture.palette.assign(768, 0);
+  for (int i = 0; i < colours; ++i) {
+    picture.palette[3 * i] = static_cast<uint8_t>(255 - i * 17);
+    picture.palette[3 * i + 1] = static_cast<uint8_t>(i * 40 % 256);
+    picture.palette[3 * i + 2] = static_cast<uint8_t>(i * 16);
+  }
+  return picture;
+}
+
+struct Size {
+  int planes, width, height;
+};
+const Size kRoundTrips[] = {{1, 1, 1},  {1, 123, 7},  {2, 16, 5},   {2, 200, 3},
+                            {3, 17, 9}, {3, 64, 64},  {4, 9, 300},  {4, 640, 3},
+                            {4, 8, 1},  {4, 1000, 2}, {1, 511, 2}};
+
+TEST_F(Pcx, RoundTripsKeepPixelsAndPalette) {
+  for (const Size& size : kRoundTrips) {
+    SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
+                                    << size.height);
+    Picture saved = TestPicture(size.width, size.height, size.planes, 7);
+    std::string path = dir_.File("ROUND.PCX");
+    ASSERT_EQ(drivers_test::Encode(kPcxDriver, saved, size.planes, 0x200, path), kTsyeOk);
+    Picture opened;
+    ASSERT_EQ(drivers_test::Decode(kPcxDriver, path, &opened), kTsyeOk);
+    EXPECT_EQ(opened.width, saved.width);
+    EXPECT_EQ(opened.height, saved.height);
+    EXPECT_EQ(opened.bits_per_pixel, size.planes);
+    EXPECT_EQ(opened.indices, saved.indices);
+    size_t used = 3u << size.planes;
+    EXPECT_EQ(std::vector<uint8_t>(opened.palette.begin(), opened.palette.begin() + used),
+              std::vector<uint8_t>(saved.palette.begin(), saved.palette.begin() + used));
+  }
+}
+
+// The header as the format wants it: version 5, run length coding, even lines, the palette.
+TEST_F(Pcx, WrittenHeaderHasEvenLinesAndThePalette) {
+  for (int width : {17, 16, 123, 1}) {
+    SCOPED_TRACE(width);
+    Picture saved = TestPicture(width, 3, 4, 1);
+    std::string path = dir_.File("HEAD.PCX");
+    ASSERT_EQ(drivers_test::Encode(kPcxDriver, saved, 4, 0x200, path), kTsyeOk);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(e2e::ReadFile(path, &bytes));
+    ASSERT_GE(bytes.size(), 128u);
+    EXPECT_EQ(bytes[0], 10);
+    EXPECT_EQ(bytes[1], 5);
+    EXPECT_EQ(bytes[2], 1);
+    EXPECT_EQ(bytes[3], 1);
+    EXPECT_EQ(bytes[65], 4);
+    int bytes_per_line = bytes[66] | bytes[67] << 8;
+    EXPECT_EQ(bytes_per_line % 2, 0);
+    EXPECT_GE(bytes_per_line, (width + 7) / 8);
+    EXPECT_EQ((bytes[8] | bytes[9] << 8) + 1, width);
+    EXPECT_TRUE(std::equal(saved.palette.begin(), saved.palette.begin() + 48, bytes.begin() + 16));
+  }
+}
+
+// What the program never hands over, and files that cannot be made.
+const uint8_t* NoRow(uint16_t) { return nullptr; }
+
+TEST_F(Pcx, WriteFailuresGiveTheirCodes) {
+  struct Case {
+    const char* what;
+    int width, height, bytes_per_row, planes;
+    bool has_rows;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"no rows from the source", 16, 4, 16, 4, false, kTsyeErrorWriting},
+      {"zero planes", 16, 4, 16, 0, true, kTsyeBadData},
+      {"five planes", 16, 4, 16, 5, true, kTsyeBadData},
+      {"zero width", 0, 4, 16, 4, true, kTsyeBadData},
+      {"zero height", 16, 0, 16, 4, true, kTsyeBadData},
+      {"rows shorter than the planes", 16, 4, 7, 4, true, kTsyeBadData},
+  };
+  static std::vector<uint8_t> row(64, 0x5A);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
+    Put16(&info[kTsyeInfoWidth], c.width);
+    Put16(&info[kTsyeInfoHeight], c.height);
+    Put16(&info[kTsyeInfoBytesPerRow], c.bytes_per_row);
+    Put16(&info[kTsyeInfoBitsPerPixel], c.planes);
+    std::string path = drivers_test::DosPath(dir_.File("FAIL.PCX"));
+    TsyeRowSource source = c.has_rows ? [](uint16_t) -> const uint8_t* { return row.data(); }
+                                      : NoRow;
+    EXPECT_EQ(kPcxDriver.write(info.data(), path.c_str(), source, 0x200), c.expected);
+  }
+  Picture picture = TestPicture(8, 2, 1, 3);
+  EXPECT_EQ(drivers_test::Encode(kPcxDriver, picture, 1, 0x200, dir_.File("NODIR/X.PCX")),
+            kTsyeErrorCreating);
+}
+
+// --- netpbm -----------------------------------------------------------------------------------
+
+bool SamePixels(const Picture& picture, const drivers_test::Rgb& rgb) {
+  if (picture.width != rgb.width || picture.height != rgb.height) return false;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (picture.Rgb(x, y) != rgb.pixels[y * rgb.width + x]) return false;
+  return true;
+}
+
+// Files ppmtopcx writes, planar and packed, open with its pixels.
+TEST_F(Pcx, OpensWhatPpmtopcxWrites) {
+  if (!drivers_test::HaveTool("ppmtopcx")) GTEST_SKIP() << "ppmtopcx (netpbm) is not installed";
+  struct Case {
+    int planes;
+    const char* options;
+    int bits_reported;
+  };
+  const Case cases[] = {{1, "", 1},        {2, "", 2},        {3, "", 3},
+                        {4, "", 4},        {1, "-packed", 1}, {2, "-packed", 2},
+                        {3, "-packed", 4}, {4, "-packed", 4}, {4, "-xpos=5 -ypos=3", 4},
+                        {2, "-planes=4", 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.planes << " planes' colours, " << c.options);
+    Picture source = TestPicture(45, 21, c.planes, 11);
+    std::string ppm = dir_.File("in.ppm"), pcx = dir_.File("THEIRS.PCX");
+    ASSERT_TRUE(drivers_test::WritePpm(ppm, source));
+    ASSERT_EQ(drivers_test::Run(std::string("ppmtopcx ") + c.options + " '" + ppm + "' > '" +
+                                pcx + "' 2>/dev/null"),
+              0);
+    Picture opened;
+    ASSERT_EQ(drivers_test::Decode(kPcxDriver, pcx, &opened), kTsyeOk);
+    EXPECT_EQ(opened.bits_per_pixel, c.bits_reported);
+    drivers_test::Rgb expected;
+    ASSERT_TRUE(drivers_test::ReadPnm(ppm, &expected));
+    EXPECT_TRUE(SamePixels(opened, expected));
+  }
+}
+
+// Files the driver writes decode in pcxtoppm to the same pixels.
+TEST_F(Pcx, PcxtoppmReadsWhatTheDriverWrites) {
+  if (!drivers_test::HaveTool("pcxtoppm")) GTEST_SKIP() << "pcxtoppm (netpbm) is not installed";
+  for (const Size& size : kRoundTrips) {
+    SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
+                                    << size.height);
+    Picture saved = TestPicture(size.width, size.height, size.planes, 5);
+    std::string pcx = dir_.File("OURS.PCX"), ppm = dir_.File("out.ppm");
+    ASSERT_EQ(drivers_test::Encode(kPcxDriver, saved, size.planes, 0x200, pcx), kTsyeOk);
+    ASSERT_EQ(drivers_test::Run("pcxtoppm '" + pcx + "' > '" + ppm + "' 2>/dev/null"), 0);
+    drivers_test::Rgb theirs;
+    ASSERT_TRUE(drivers_test::ReadPnm(ppm, &theirs));
+    EXPECT_TRUE(SamePixels(saved, theirs));
+  }
+}
+
+}  // namespace
