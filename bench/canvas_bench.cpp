@@ -1,0 +1,121 @@
+// The whole-canvas transfers users wait for at every scroll, undo and tool action: redrawing
+// the full windowed view (536 x 448) of a 16-colour picture in conventional memory, and
+// storing it back. Each reports `x_memcpy`, its time per operation divided by the time memcpy
+// takes for the bytes it moves (67 bytes x 448 rows x 4 planes), measured in the same run
+// right after it; BM_MemcpyCanvasBytes shows that reference on its own line.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "imagestore/image_store.h"
+#include "platform/graphics.h"
+#include "platform/machine.h"
+#include "shell/config_block.h"
+#include "ui/interface_colours.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr uint16_t kWidth = 640, kHeight = 480, kPlanes = 4;
+constexpr size_t kViewBytes = size_t{67} * 448 * kPlanes;
+
+using Clock = std::chrono::steady_clock;
+
+double MemcpyNanoseconds(size_t bytes, int64_t copies) {
+  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+  if (copies < 1) copies = 1;
+  const auto start = Clock::now();
+  for (int64_t i = 0; i < copies; ++i) {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::ClobberMemory();
+  }
+  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+  return elapsed.count() / static_cast<double>(copies);
+}
+
+void ReportAgainstMemcpy(benchmark::State& state, Clock::time_point start, size_t bytes) {
+  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+  const int64_t iterations = static_cast<int64_t>(state.iterations());
+  const double per_operation = elapsed.count() / static_cast<double>(iterations);
+  state.counters["x_memcpy"] = per_operation / MemcpyNanoseconds(bytes, iterations);
+  state.SetBytesProcessed(iterations * static_cast<int64_t>(bytes));
+}
+
+// The screen in graphics mode and a 640 x 480 picture laid out in the windowed canvas, with
+// no two neighbouring plane bytes alike.
+struct ShownPicture {
+  ShownPicture() {
+    machine::PowerOn();
+    int driver = DETECT, mode = 0;
+    initgraph(&driver, &mode, "");
+    SetInterfaceColours(15, 0, 7, 12, 3);
+    InitMainWindow();
+    g_config.image_memory = 1;
+    ChooseBackend(1);
+    picture = AllocatePicture(kWidth, kHeight, kWidth / 8, kPlanes * kWidth / 8, kPlanes, 0);
+    if (!picture) return;
+    std::vector<uint8_t> row(picture->stride);
+    for (int y = 0; y < kHeight; ++y) {
+      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 13 + y * 7);
+      WriteRow(picture, row.data(), y);
+    }
+    if (SetUpCanvas(picture)) SetCanvasMode(kWindowedMode);
+  }
+  ~ShownPicture() {
+    TearDownCanvas();
+    picture = FreePicture(picture);
+    closegraph();
+    machine::PowerOff();
+  }
+  bool ready() const { return picture && g_canvas.picture == picture; }
+  ImageBuffer* picture = nullptr;
+};
+
+void BM_RedrawCanvas(benchmark::State& state) {
+  ShownPicture shown;
+  if (!shown.ready()) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    RedrawCanvas();
+    benchmark::ClobberMemory();
+  }
+  ReportAgainstMemcpy(state, start, kViewBytes);
+}
+BENCHMARK(BM_RedrawCanvas);
+
+void BM_StoreCanvas(benchmark::State& state) {
+  ShownPicture shown;
+  if (!shown.ready()) {
+    state.SkipWithError("no picture");
+    return;
+  }
+  const auto start = Clock::now();
+  for (auto _ : state) {
+    StoreCanvas();
+    benchmark::ClobberMemory();
+  }
+  ReportAgainstMemcpy(state, start, kViewBytes);
+}
+BENCHMARK(BM_StoreCanvas);
+
+void BM_MemcpyCanvasBytes(benchmark::State& state) {
+  std::vector<uint8_t> from(kViewBytes, 0x5A), to(kViewBytes);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(from.data());
+    std::memcpy(to.data(), from.data(), kViewBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(kViewBytes));
+}
+BENCHMARK(BM_MemcpyCanvasBytes);
+
+}  // namespace
