@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm xvfb xauth
+  netpbm libtiff-tools xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,8 @@
+// Fuzzes the MacPaint driver's reader: information and read on the input as the program loads it.
+#include "drivers/mac/mac_driver.h"
+#include "fuzz/memory_services.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::DecodeInput(kMacDriver, data, size);
+  return 0;
+}
