@@ -1,0 +1,452 @@
+// The IFF/LBM format driver.
+//
+// An IFF file is a FORM chunk: "FORM", a big-endian 32-bit length and the form type, then
+// chunks of a 4-character id, a big-endian 32-bit length and the data, padded to an even length.
+// Reading walks the chunks of a FORM ILBM (planar) or FORM PBM (chunky, one byte a pixel) up to
+// BODY, taking BMHD (the bitmap header) and CMAP (the colour map) on the way and skipping every
+// other chunk. The bits per pixel are BMHD's number of planes, for PBM too; up to 4 are read
+// and more are reported for the host to refuse. Without a CMAP the palette is a grey ramp.
+//
+// BODY holds the scan lines top to bottom. An ILBM scan line is each plane's row, padded to a
+// 16-bit word, plane 0 first, then the mask plane's row when BMHD's masking is 1 (skipped here;
+// masking 2, a transparent colour, and 3, a lasso, need nothing from a reader). A PBM scan line
+// is the pixel bytes, padded to an even length. Compression 0 stores the scan lines as they
+// are; compression 1 (ByteRun1) packs them in runs: a count byte n of 0..127 is followed by
+// n + 1 literal bytes, -1..-127 by one byte repeated 1 - n times, and -128 does nothing. A run
+// that would cross the end of its scan line is bad data, as are other compressions and pixel
+// values of a PBM beyond its planes.
+//
+// Writing produces FORM ILBM with BMHD, a CMAP of 2^planes entries and BODY, each plane's row
+// ByteRun1-packed on its own unless option bit 0 asks for compression 0.
+#include "drivers/lbm/lbm_driver.h"
+
+#include <stdint.h>
+#include <string.h>
+
+namespace {
+
+const TsyeHostServices* host = nullptr;
+
+constexpr uint16_t kBufferSize = 8192;
+constexpr uint16_t kOptionUncompressed = 0x0001;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+uint16_t GetBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+uint32_t GetBig32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+void PutBig16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v >> 8);
+  p[1] = static_cast<uint8_t>(v);
+}
+void PutBig32(uint8_t* p, uint32_t v) {
+  PutBig16(p, v >> 16);
+  PutBig16(p + 2, v);
+}
+
+// The file and the one memory block of an entry, given back on every way out.
+struct Resources {
+  int handle = -1;
+  uint8_t* block = nullptr;
+  ~Resources() {
+    if (handle >= 0) host->close(handle);
+    if (block) host->release(block);
+  }
+  // Closes the file now, for the write entry, which must see whether the close worked.
+  bool Close() {
+    int result = host->close(handle);
+    handle = -1;
+    return result == 0;
+  }
+};
+
+// Buffered reading through the host's DOS read, with the file position kept for the chunk walk.
+struct Reader {
+  int handle = -1;
+  uint8_t* buffer = nullptr;
+  uint16_t size = 0;
+  uint16_t length = 0;
+  uint16_t at = 0;
+  uint32_t position = 0;  // file offset of buffer[at]
+};
+
+bool Refill(Reader* r) {
+  r->length = host->read(r->handle, r->buffer, r->size);
+  r->at = 0;
+  return r->length != 0;
+}
+
+bool Bytes(Reader* r, uint8_t* out, uint32_t count) {
+  while (count > 0) {
+    if (r->at == r->length && !Refill(r)) return false;
+    uint32_t n = static_cast<uint32_t>(r->length - r->at);
+    if (n > count) n = count;
+    memcpy(out, r->buffer + r->at, n);
+    r->at = static_cast<uint16_t>(r->at + n);
+    r->position += n;
+    out += n;
+    count -= n;
+  }
+  return true;
+}
+
+// Moves to a file offset at or after the current one.
+bool SkipTo(Reader* r, uint32_t offset) {
+  uint32_t ahead = offset - r->position;
+  if (ahead <= static_cast<uint32_t>(r->length - r->at)) {
+    r->at = static_cast<uint16_t>(r->at + ahead);
+  } else {
+    if (offset > 0x7FFFFFFFu || host->seek(r->handle, static_cast<int32_t>(offset), kTsyeSeekSet) !=
+                                    static_cast<int32_t>(offset))
+      return false;
+    r->length = r->at = 0;
+  }
+  r->position = offset;
+  return true;
+}
+
+// What the chunks before BODY say.
+struct Bitmap {
+  uint16_t width = 0, height = 0;
+  int planes = 0;
+  int masking = 0;
+  int compression = 0;
+  bool chunky = false;  // FORM PBM
+  uint8_t palette[768] = {};
+  uint32_t body_offset = 0;
+  uint32_t body_length = 0;
+};
+
+// Reads from the FORM header to the start of BODY's data.
+uint16_t ReadHeader(Reader* r, Bitmap* bitmap) {
+  int32_t file_size = host->seek(r->handle, 0, kTsyeSeekEnd);
+  if (file_size < 0 || host->seek(r->handle, 0, kTsyeSeekSet) != 0) return kTsyeErrorReading;
+  uint8_t form[12];
+  if (!Bytes(r, form, sizeof form)) return kTsyeErrorReading;
+  if (memcmp(form, "FORM", 4) != 0 || GetBig32(form + 4) < 4) return kTsyeBadData;
+  if (memcmp(form + 8, "ILBM", 4) == 0) {
+    bitmap->chunky = false;
+  } else if (memcmp(form + 8, "PBM ", 4) == 0) {
+    bitmap->chunky = true;
+  } else {
+    return kTsyeBadData;
+  }
+  bool have_header = false, have_colours = false;
+  for (;;) {
+    uint8_t chunk[8];
+    if (!Bytes(r, chunk, sizeof chunk)) return kTsyeErrorReading;  // no BODY before the end
+    // Every chunk must lie inside the file (BODY's pad byte may be missing at its end): a
+    // length that does not is a file cut short, or a walk that has lost its way.
+    uint32_t length = GetBig32(chunk + 4);
+    uint32_t left = static_cast<uint32_t>(file_size) - r->position;
+    if (length > left) return kTsyeErrorReading;
+    if (memcmp(chunk, "BODY", 4) == 0) {
+      if (!have_header) return kTsyeBadData;
+      bitmap->body_offset = r->position;
+      bitmap->body_length = length;
+      break;
+    }
+    uint32_t end = r->position + length + (length & 1);
+    if (memcmp(chunk, "BMHD", 4) == 0) {
+      uint8_t header[20];
+      if (length < sizeof header) return kTsyeBadData;
+      if (!Bytes(r, header, sizeof header)) return kTsyeErrorReading;
+      bitmap->width = GetBig16(header);
+      bitmap->height = GetBig16(header + 2);
+      bitmap->planes = header[8];
+      bitmap->masking = header[9];
+      bitmap->compression = header[10];
+      have_header = true;
+    } else if (memcmp(chunk, "CMAP", 4) == 0) {
+      uint32_t bytes = length / 3 * 3;
+      if (bytes > sizeof bitmap->palette) bytes = sizeof bitmap->palette;
+      if (!Bytes(r, bitmap->palette, bytes)) return kTsyeErrorReading;
+      have_colours = true;
+    }
+    if (!SkipTo(r, end)) return kTsyeErrorReading;
+  }
+  if (bitmap->width == 0 || bitmap->height == 0 || bitmap->planes == 0) return kTsyeBadData;
+  if (!have_colours && bitmap->planes <= 8) {
+    int colours = 1 << bitmap->planes;
+    for (int i = 0; i < colours; ++i) memset(bitmap->palette + 3 * i, i * 255 / (colours - 1), 3);
+  }
+  return kTsyeOk;
+}
+
+uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Bitmap* bitmap) {
+  resources->handle = host->open(path, kTsyeOpenRead);
+  if (resources->handle < 0) return kTsyeErrorOpening;
+  reader->handle = resources->handle;
+  return ReadHeader(reader, bitmap);
+}
+
+uint16_t Information(uint8_t* info, const char* path) {
+  Resources resources;
+  uint8_t buffer[512];
+  Reader reader;
+  reader.buffer = buffer;
+  reader.size = sizeof buffer;
+  Bitmap bitmap;
+  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
+  if (result != kTsyeOk) return result;
+  Put16(info + kTsyeInfoWidth, bitmap.width);
+  Put16(info + kTsyeInfoHeight, bitmap.height);
+  Put16(info + kTsyeInfoBitsPerPixel, static_cast<uint32_t>(bitmap.planes));
+  // The unpacked size is that of the rows handed to the sink: planes of (width + 7) / 8 bytes.
+  uint64_t unpacked = static_cast<uint64_t>((bitmap.width + 7) / 8) * bitmap.planes * bitmap.height;
+  Put32(info + kTsyeInfoUnpackedSize,
+        unpacked > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(unpacked));
+  memcpy(info + kTsyeInfoPalette, bitmap.palette, sizeof bitmap.palette);
+  return kTsyeOk;
+}
+
+// Reading BODY's data: the end of the chunk is the end of the data.
+struct Body {
+  Reader* reader = nullptr;
+  uint32_t left = 0;
+};
+
+uint16_t BodyBytes(Body* body, uint8_t* out, uint32_t count) {
+  if (count > body->left) return kTsyeBadData;
+  body->left -= count;
+  return Bytes(body->reader, out, count) ? kTsyeOk : kTsyeErrorReading;
+}
+
+// One scan line of `size` bytes, as stored.
+uint16_t ReadScanLine(Body* body, int compression, uint8_t* line, uint32_t size) {
+  if (compression == 0) return BodyBytes(body, line, size);
+  uint32_t at = 0;
+  while (at < size) {
+    uint8_t count;
+    uint16_t result = BodyBytes(body, &count, 1);
+    if (result != kTsyeOk) return result;
+    if (count < 128) {
+      uint32_t n = count + 1u;
+      if (n > size - at) return kTsyeBadData;
+      result = BodyBytes(body, line + at, n);
+      if (result != kTsyeOk) return result;
+      at += n;
+    } else if (count > 128) {
+      uint32_t n = 257u - count;
+      uint8_t value;
+      if (n > size - at) return kTsyeBadData;
+      result = BodyBytes(body, &value, 1);
+      if (result != kTsyeOk) return result;
+      memset(line + at, value, n);
+      at += n;
+    }
+  }
+  return kTsyeOk;
+}
+
+// A PBM scan line's pixel bytes to the row's planes.
+uint16_t ChunkyToPlanes(const uint8_t* pixels, int width, int planes, uint8_t* row) {
+  int plane_bytes = (width + 7) / 8;
+  memset(row, 0, static_cast<size_t>(plane_bytes) * planes);
+  uint8_t used = 0;
+  for (int x = 0; x < width; ++x) {
+    uint8_t v = pixels[x];
+    used |= v;
+    uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+    for (int p = 0; p < planes; ++p)
+      if (v >> p & 1) row[p * plane_bytes + x / 8] |= bit;
+  }
+  return used >> planes ? kTsyeBadData : kTsyeOk;
+}
+
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags) {
+  Resources resources;
+  uint8_t header_buffer[512];
+  Reader reader;
+  reader.buffer = header_buffer;
+  reader.size = sizeof header_buffer;
+  Bitmap bitmap;
+  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
+  if (result != kTsyeOk) return result;
+  if (bitmap.planes > 4) return kTsyeTooManyColours;
+  if (bitmap.width > kTsyeMaxDimension || bitmap.height > kTsyeMaxDimension)
+    return kTsyeImageTooLarge;
+  if (bitmap.compression > 1) return kTsyeBadData;
+
+  int plane_bytes = (bitmap.width + 7) / 8;
+  uint32_t line_size;
+  if (bitmap.chunky) {
+    line_size = bitmap.width + (bitmap.width & 1u);
+  } else {
+    uint32_t row_bytes = (bitmap.width + 15u) / 16 * 2;
+    line_size = row_bytes * (bitmap.planes + (bitmap.masking == 1 ? 1 : 0));
+  }
+  uint32_t row_size = static_cast<uint32_t>(plane_bytes) * bitmap.planes;
+  resources.block = static_cast<uint8_t*>(host->allocate(kBufferSize + line_size + row_size));
+  if (!resources.block) return kTsyeNoMemory;
+  uint8_t* line = resources.block + kBufferSize;
+  uint8_t* row = line + line_size;
+
+  // BODY's data goes on in the larger buffer, starting with what the header left unread.
+  memcpy(resources.block, reader.buffer + reader.at, reader.length - reader.at);
+  reader.length = static_cast<uint16_t>(reader.length - reader.at);
+  reader.at = 0;
+  reader.buffer = resources.block;
+  reader.size = kBufferSize;
+  Body body;
+  body.reader = &reader;
+  body.left = bitmap.body_length;
+
+  uint32_t row_bytes = (bitmap.width + 15u) / 16 * 2;
+  for (int y = 0; y < bitmap.height; ++y) {
+    result = ReadScanLine(&body, bitmap.compression, line, line_size);
+    if (result != kTsyeOk) return result;
+    if (bitmap.chunky) {
+      result = ChunkyToPlanes(line, bitmap.width, bitmap.planes, row);
+      if (result != kTsyeOk) return result;
+    } else {
+      for (int p = 0; p < bitmap.planes; ++p)
+        memcpy(row + p * plane_bytes, line + p * row_bytes, static_cast<size_t>(plane_bytes));
+    }
+    if (!sink(row, static_cast<uint16_t>(y))) return kTsyeCancelled;
+  }
+  return kTsyeOk;
+}
+
+// Buffered writing through the host's DOS write, counting the bytes written.
+struct Writer {
+  int handle = -1;
+  uint8_t* buffer = nullptr;
+  uint16_t length = 0;
+  uint32_t total = 0;
+  bool failed = false;
+};
+
+void Flush(Writer* w) {
+  if (w->length > 0 && !w->failed && host->write(w->handle, w->buffer, w->length) != w->length)
+    w->failed = true;
+  w->length = 0;
+}
+
+void Put(Writer* w, const uint8_t* data, uint32_t count) {
+  w->total += count;
+  while (count > 0) {
+    if (w->length == kBufferSize) Flush(w);
+    uint32_t n = kBufferSize - w->length;
+    if (n > count) n = count;
+    memcpy(w->buffer + w->length, data, n);
+    w->length = static_cast<uint16_t>(w->length + n);
+    data += n;
+    count -= n;
+  }
+}
+
+void PutByte(Writer* w, uint8_t byte) { Put(w, &byte, 1); }
+
+// One plane's row in ByteRun1: runs of three or more equal bytes repeat, the rest is literal.
+void PackRow(Writer* w, const uint8_t* data, uint32_t size) {
+  uint32_t i = 0;
+  while (i < size) {
+    uint32_t run = 1;
+    while (i + run < size && run < 128 && data[i + run] == data[i]) ++run;
+    if (run >= 3) {
+      PutByte(w, static_cast<uint8_t>(257 - run));
+      PutByte(w, data[i]);
+      i += run;
+      continue;
+    }
+    uint32_t start = i;
+    while (i < size && i - start < 128) {
+      if (i + 2 < size && data[i] == data[i + 1] && data[i] == data[i + 2]) break;
+      ++i;
+    }
+    PutByte(w, static_cast<uint8_t>(i - start - 1));
+    Put(w, data + start, i - start);
+  }
+}
+
+// Overwrites a big-endian 32-bit length at a file offset already written.
+bool PatchLength(int handle, uint32_t offset, uint32_t value) {
+  uint8_t bytes[4];
+  PutBig32(bytes, value);
+  return host->seek(handle, static_cast<int32_t>(offset), kTsyeSeekSet) ==
+             static_cast<int32_t>(offset) &&
+         host->write(handle, bytes, 4) == 4;
+}
+
+uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t options) {
+  int width = Get16(info + kTsyeInfoWidth);
+  int height = Get16(info + kTsyeInfoHeight);
+  int bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
+  int planes = Get16(info + kTsyeInfoBitsPerPixel);
+  int plane_bytes = (width + 7) / 8;
+  if (width == 0 || height == 0 || planes < 1 || planes > 4 || bytes_per_row < planes * plane_bytes)
+    return kTsyeBadData;
+  bool compress = (options & kOptionUncompressed) == 0;
+
+  Resources resources;
+  resources.handle = host->create(path);
+  if (resources.handle < 0) return kTsyeErrorCreating;
+  uint32_t row_bytes = (width + 15u) / 16 * 2;
+  resources.block = static_cast<uint8_t*>(host->allocate(kBufferSize + row_bytes));
+  if (!resources.block) return kTsyeNoMemory;
+  Writer writer;
+  writer.handle = resources.handle;
+  writer.buffer = resources.block;
+  uint8_t* plane_row = resources.block + kBufferSize;
+
+  uint8_t header[12 + 8 + 20 + 8];
+  memcpy(header, "FORM\0\0\0\0ILBMBMHD", 16);
+  PutBig32(header + 16, 20);
+  uint8_t* bmhd = header + 20;
+  memset(bmhd, 0, 20);
+  PutBig16(bmhd, static_cast<uint32_t>(width));
+  PutBig16(bmhd + 2, static_cast<uint32_t>(height));
+  bmhd[8] = static_cast<uint8_t>(planes);
+  bmhd[10] = compress ? 1 : 0;                        // masking 0, transparent colour 0
+  bmhd[14] = bmhd[15] = 1;                            // square pixels
+  PutBig16(bmhd + 16, static_cast<uint32_t>(width));  // page size: the picture's
+  PutBig16(bmhd + 18, static_cast<uint32_t>(height));
+  memcpy(header + 40, "CMAP", 4);
+  PutBig32(header + 44, 3u << planes);  // always even
+  Put(&writer, header, sizeof header);
+  Put(&writer, info + kTsyeInfoPalette, 3u << planes);
+  const uint8_t body_header[8] = {'B', 'O', 'D', 'Y', 0, 0, 0, 0};
+  Put(&writer, body_header, sizeof body_header);
+  uint32_t body_start = writer.total;
+
+  // Pixels beyond the width in the last byte are cleared; the word padding is zero.
+  uint8_t last_mask = static_cast<uint8_t>(0xFF00 >> (width - (plane_bytes - 1) * 8));
+  memset(plane_row, 0, row_bytes);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* row = source(static_cast<uint16_t>(y));
+    if (!row) return kTsyeErrorWriting;
+    for (int p = 0; p < planes; ++p) {
+      memcpy(plane_row, row + p * plane_bytes, static_cast<size_t>(plane_bytes));
+      plane_row[plane_bytes - 1] &= last_mask;
+      if (compress) {
+        PackRow(&writer, plane_row, row_bytes);
+      } else {
+        Put(&writer, plane_row, row_bytes);
+      }
+    }
+    if (writer.failed) return kTsyeErrorWriting;
+  }
+  uint32_t body_length = writer.total - body_start;
+  if (body_length & 1) PutByte(&writer, 0);
+  Flush(&writer);
+  if (writer.failed || !PatchLength(resources.handle, 4, writer.total - 8) ||
+      !PatchLength(resources.handle, body_start - 4, body_length))
+    return kTsyeErrorWriting;
+  return resources.Close() ? kTsyeOk : kTsyeErrorWriting;
+}
+
+void Bind(const TsyeHostServices* services) { host = services; }
+
+}  // namespace
+
+extern const TsyeFormatDriver kLbmDriver = {Information, Read,      Write,       Bind,
+                                            "LBM",       "IFF/LBM", kTsyeCapIff, 0};
