@@ -1,5 +1,6 @@
 #include "tests/support/driver_harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,7 +165,10 @@ uint16_t Encode(const TsyeFormatDriver& driver, const Picture& picture, int plan
   std::strcpy(reinterpret_cast<char*>(info.data() + kTsyeInfoCreator), "Tessary 16 1.0e");
   source_picture = &picture;
   source_planes = planes;
-  source_row.assign(static_cast<size_t>(stride), 0);
+  // Room for every plane the record names, even more than a picture can have.
+  source_row.assign(std::max<size_t>(stride, static_cast<size_t>(planes > 0 ? planes : 1) *
+                                                 plane_bytes),
+                    0);
   std::string path = DosPath(host_path);
   uint16_t result = driver.write(info.data(), path.c_str(), Source, options);
   source_picture = nullptr;
