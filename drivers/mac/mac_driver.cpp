@@ -122,7 +122,15 @@ uint16_t OpenPicture(const char* path, OpenFile* file, Layout* layout) {
       layout->length = data_length;
     }
   }
-  return layout->length < kPictureHeaderBytes ? kTsyeBadData : kTsyeOk;
+  if (layout->length < kPictureHeaderBytes) return kTsyeBadData;
+  // The format has no signature; its version word (0, or 2 and 3 with a pattern block) is the
+  // one thing that tells a MacPaint file from a file of another format.
+  uint8_t version[4];
+  if (g_host->seek(file->handle, static_cast<int32_t>(layout->start), kTsyeSeekSet) !=
+          static_cast<int32_t>(layout->start) ||
+      g_host->read(file->handle, version, 4) != 4)
+    return kTsyeErrorReading;
+  return Be32(version) <= 3 && Be32(version) != 1 ? kTsyeOk : kTsyeBadData;
 }
 
 // One packed row; runs must end inside it.

@@ -1,0 +1,426 @@
+// The PNG driver. libpng decodes and encodes; this file connects it to the host and converts
+// between libpng's packed rows (1, 2 or 4 bits a pixel, leftmost pixel in the high bits) and
+// the program's planar rows.
+//
+// libpng reports errors by calling our error handler, which must not return: it longjmps back
+// to the setjmp in Guarded. Everything the work owns (libpng's structures, the row buffers, the
+// file) lives in a Session in the entry's own frame, which the jump never leaves, and is freed
+// by the Session's destructor whichever way the entry ends. No frame the jump crosses holds an
+// object with a destructor: the callbacks and the steps run under Guarded use plain data only.
+// Being a C library, libpng neither throws nor needs exceptions, so the module's
+// -fno-exceptions changes nothing here.
+#include "drivers/png/png_driver.h"
+
+#include <png.h>
+#include <setjmp.h>
+#include <string.h>
+
+namespace png_format {
+namespace {
+
+const TsyeHostServices* host = nullptr;
+
+constexpr uint32_t kLargestRecordDimension = 0xFFFF;
+constexpr uint16_t kTransferChunk = 0x8000;
+constexpr uint16_t kInputBufferSize = 4096;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+void Put16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+void Put32(uint8_t* p, uint32_t v) {
+  Put16(p, v);
+  Put16(p + 2, v >> 16);
+}
+
+uint32_t PlaneBytes(uint32_t width) { return (width + 7) / 8; }
+
+// One entry's work with libpng.
+struct Session {
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (png && writing) png_destroy_write_struct(&png, &info);
+    if (png && !writing) png_destroy_read_struct(&png, &info, nullptr);
+    if (rows) host->release(rows);
+    if (planar) host->release(planar);
+    if (handle >= 0) host->close(handle);
+  }
+
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  bool writing = false;
+  int handle = -1;
+  uint16_t failure = kTsyeOk;  // set by a callback before it raises an error
+  bool out_of_memory = false;  // an allocation libpng asked for failed
+
+  // The picture: what IHDR says, and the depth the information entry reports.
+  uint32_t width = 0, height = 0;
+  int depth = 0, colour_type = 0;
+  uint16_t reported_bits = 0;
+
+  uint8_t* rows = nullptr;  // libpng's rows: one, or all of them for an interlaced read
+  uint32_t row_stride = 0;
+  uint8_t* planar = nullptr;
+  TsyeRowSink sink = nullptr;
+  TsyeRowSource source = nullptr;
+  const uint8_t* record = nullptr;
+
+  uint16_t in_size = 0, in_at = 0;
+  uint8_t in_buffer[kInputBufferSize];
+};
+
+Session* Of(png_structp png) { return static_cast<Session*>(png_get_io_ptr(png)); }
+
+png_voidp Allocate(png_structp png, png_alloc_size_t bytes) {
+  Session* session = static_cast<Session*>(png_get_mem_ptr(png));
+  void* block = bytes <= 0xFFFFFFFFu ? host->allocate(static_cast<uint32_t>(bytes)) : nullptr;
+  if (!block) session->out_of_memory = true;
+  return block;
+}
+
+void Release(png_structp, png_voidp block) {
+  if (block) host->release(block);
+}
+
+[[noreturn]] void Error(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+
+void Warning(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep data, size_t length) {
+  Session* session = Of(png);
+  while (length > 0) {
+    if (session->in_at == session->in_size) {
+      session->in_size = host->read(session->handle, session->in_buffer, kInputBufferSize);
+      session->in_at = 0;
+      if (session->in_size == 0) {
+        session->failure = kTsyeErrorReading;
+        png_error(png, "read");
+      }
+    }
+    size_t count = session->in_size - session->in_at;
+    if (count > length) count = length;
+    memcpy(data, session->in_buffer + session->in_at, count);
+    session->in_at = static_cast<uint16_t>(session->in_at + count);
+    data += count;
+    length -= count;
+  }
+}
+
+void WriteData(png_structp png, png_bytep data, size_t length) {
+  Session* session = Of(png);
+  while (length > 0) {
+    uint16_t count = length < kTransferChunk ? static_cast<uint16_t>(length) : kTransferChunk;
+    if (host->write(session->handle, data, count) != count) {
+      session->failure = kTsyeErrorWriting;
+      png_error(png, "write");
+    }
+    data += count;
+    length -= count;
+  }
+}
+
+void Flush(png_structp) {}
+
+// Runs one step with libpng's error handling set up; an error anywhere in it ends here.
+using Step = uint16_t (*)(Session*);
+uint16_t Guarded(Session* session, Step step) {
+  if (setjmp(png_jmpbuf(session->png))) {
+    if (session->failure != kTsyeOk) return session->failure;
+    return session->out_of_memory ? kTsyeNoMemory : kTsyeBadData;
+  }
+  return step(session);
+}
+
+// Eight 4-bit pixels convert with four lookups each way; see FileRowToPlanes in the BMP
+// driver for the same scheme. kNibblesToPlanes: a byte of two pixels into their bits in each
+// plane (byte k of the word is plane k, first pixel in bit 7, second in bit 6). kPlaneToNibbles:
+// a plane byte into bit 0 of eight nibbles, first pixel in the top nibble.
+struct Table {
+  uint32_t entry[256];
+};
+
+constexpr Table MakeNibblesToPlanes() {
+  Table table = {};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t word = 0;
+    for (uint32_t plane = 0; plane < 4; ++plane) {
+      word |= ((b >> (4 + plane)) & 1) << (8 * plane + 7);
+      word |= ((b >> plane) & 1) << (8 * plane + 6);
+    }
+    table.entry[b] = word;
+  }
+  return table;
+}
+
+constexpr Table MakePlaneToNibbles() {
+  Table table = {};
+  for (uint32_t q = 0; q < 256; ++q) {
+    uint32_t word = 0;
+    for (uint32_t pixel = 0; pixel < 8; ++pixel)
+      word |= ((q >> (7 - pixel)) & 1) << (28 - 4 * pixel);
+    table.entry[q] = word;
+  }
+  return table;
+}
+
+constexpr Table kNibblesToPlanes = MakeNibblesToPlanes();
+constexpr Table kPlaneToNibbles = MakePlaneToNibbles();
+
+// libpng's packed row (with room for a whole last group of 8 pixels) into a planar row.
+void PackedToPlanes(const uint8_t* packed, uint32_t width, int depth, uint8_t* planar) {
+  uint32_t plane_bytes = PlaneBytes(width);
+  if (depth == 1) {
+    memcpy(planar, packed, plane_bytes);
+  } else if (depth == 4) {
+    for (uint32_t i = 0; i < plane_bytes; ++i, packed += 4) {
+      uint32_t word = kNibblesToPlanes.entry[packed[0]] | kNibblesToPlanes.entry[packed[1]] >> 2 |
+                      kNibblesToPlanes.entry[packed[2]] >> 4 |
+                      kNibblesToPlanes.entry[packed[3]] >> 6;
+      planar[i] = static_cast<uint8_t>(word);
+      planar[plane_bytes + i] = static_cast<uint8_t>(word >> 8);
+      planar[2 * plane_bytes + i] = static_cast<uint8_t>(word >> 16);
+      planar[3 * plane_bytes + i] = static_cast<uint8_t>(word >> 24);
+    }
+  } else {
+    memset(planar, 0, 2 * plane_bytes);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t index = packed[x / 4] >> (6 - 2 * (x % 4)) & 3;
+      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+      if (index & 1) planar[x / 8] |= bit;
+      if (index & 2) planar[plane_bytes + x / 8] |= bit;
+    }
+  }
+}
+
+// A planar row of `planes` planes into a packed row of `depth` bits a pixel; the bits after the
+// last pixel are cleared. `packed` has room for whole groups of 8 pixels.
+void PlanesToPacked(const uint8_t* planar, uint32_t width, uint32_t planes, int depth,
+                    uint8_t* packed) {
+  uint32_t plane_bytes = PlaneBytes(width);
+  if (depth == 1) {
+    memcpy(packed, planar, plane_bytes);
+  } else if (depth == 4) {
+    for (uint32_t i = 0; i < plane_bytes; ++i) {
+      uint32_t word = 0;
+      for (uint32_t plane = 0; plane < planes; ++plane)
+        word |= kPlaneToNibbles.entry[planar[plane * plane_bytes + i]] << plane;
+      packed[4 * i] = static_cast<uint8_t>(word >> 24);
+      packed[4 * i + 1] = static_cast<uint8_t>(word >> 16);
+      packed[4 * i + 2] = static_cast<uint8_t>(word >> 8);
+      packed[4 * i + 3] = static_cast<uint8_t>(word);
+    }
+  } else {
+    memset(packed, 0, (width + 3) / 4);
+    for (uint32_t x = 0; x < width; ++x) {
+      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+      uint32_t index =
+          ((planar[x / 8] & bit) ? 1 : 0) | ((planar[plane_bytes + x / 8] & bit) ? 2 : 0);
+      packed[x / 4] |= static_cast<uint8_t>(index << (6 - 2 * (x % 4)));
+    }
+  }
+  uint32_t used_bits = width * static_cast<uint32_t>(depth);
+  if (used_bits % 8) packed[used_bits / 8] &= static_cast<uint8_t>(0xFF00 >> (used_bits % 8));
+}
+
+// Up to the first image data: the header, the palette and the depth to report.
+uint16_t ReadHeader(Session* session) {
+  png_structp png = session->png;
+  png_set_read_fn(png, session, ReadData);
+  png_set_user_limits(png, kLargestRecordDimension, kLargestRecordDimension);
+  // Nothing but the image and its palette matters here: skip every ancillary chunk unread
+  // (text, colour profiles, ...), which also keeps their decompression off the far heap.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_read_info(png, session->info);
+  png_uint_32 width, height;
+  int interlace;
+  png_get_IHDR(png, session->info, &width, &height, &session->depth, &session->colour_type,
+               &interlace, nullptr, nullptr);
+  session->width = width;
+  session->height = height;
+  bool true_colour = session->colour_type == PNG_COLOR_TYPE_RGB ||
+                     session->colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
+  session->reported_bits = true_colour ? 24 : static_cast<uint16_t>(session->depth);
+  return kTsyeOk;
+}
+
+uint16_t OpenForReading(Session* session, const char* path) {
+  session->handle = host->open(path, kTsyeOpenRead);
+  if (session->handle < 0) return kTsyeErrorOpening;
+  session->png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, session, Error, Warning, session,
+                                          Allocate, Release);
+  if (!session->png) return kTsyeNoMemory;
+  session->info = png_create_info_struct(session->png);
+  if (!session->info) return kTsyeNoMemory;
+  return Guarded(session, ReadHeader);
+}
+
+// The palette as the record wants it: the file's, or a grey ramp for a grey image.
+void FillPalette(Session* session, uint8_t* palette) {
+  memset(palette, 0, 3 * 16);
+  if (session->colour_type == PNG_COLOR_TYPE_PALETTE) {
+    png_colorp entries;
+    int count = 0;
+    if (!png_get_PLTE(session->png, session->info, &entries, &count)) return;
+    if (count > (1 << session->depth)) count = 1 << session->depth;
+    for (int i = 0; i < count; ++i) {
+      palette[3 * i] = entries[i].red;
+      palette[3 * i + 1] = entries[i].green;
+      palette[3 * i + 2] = entries[i].blue;
+    }
+  } else if (session->colour_type == PNG_COLOR_TYPE_GRAY && session->depth <= 8) {
+    int levels = (1 << session->depth) - 1;
+    for (int i = 0; i <= levels; ++i) memset(palette + 3 * i, i * 255 / levels, 3);
+  }
+}
+
+uint16_t ReadRows(Session* session) {
+  png_structp png = session->png;
+  int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, session->info);
+  // Whole words for PackedToPlanes' groups of 8 pixels.
+  session->row_stride = static_cast<uint32_t>(png_get_rowbytes(png, session->info) + 3) / 4 * 4;
+  uint64_t bytes = static_cast<uint64_t>(session->row_stride) * (passes > 1 ? session->height : 1);
+  if (bytes > 0xFFFFFFFFu) return kTsyeNoMemory;
+  session->rows = static_cast<uint8_t*>(host->allocate(static_cast<uint32_t>(bytes)));
+  session->planar = static_cast<uint8_t*>(
+      host->allocate(PlaneBytes(session->width) * static_cast<uint32_t>(session->depth)));
+  if (!session->rows || !session->planar) return kTsyeNoMemory;
+  memset(session->rows, 0, static_cast<size_t>(bytes));
+
+  if (passes == 1) {
+    for (uint32_t y = 0; y < session->height; ++y) {
+      png_read_row(png, session->rows, nullptr);
+      PackedToPlanes(session->rows, session->width, session->depth, session->planar);
+      if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+    }
+    return kTsyeOk;
+  }
+  // Interlaced: each pass adds its pixels to the rows they belong to.
+  for (int pass = 0; pass < passes; ++pass)
+    for (uint32_t y = 0; y < session->height; ++y)
+      png_read_row(png, session->rows + static_cast<size_t>(y) * session->row_stride, nullptr);
+  for (uint32_t y = 0; y < session->height; ++y) {
+    PackedToPlanes(session->rows + static_cast<size_t>(y) * session->row_stride, session->width,
+                   session->depth, session->planar);
+    if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+  }
+  return kTsyeOk;
+}
+
+uint16_t Information(uint8_t* info, const char* path) {
+  Session session;
+  uint16_t result = OpenForReading(&session, path);
+  if (result != kTsyeOk) return result;
+  Put16(info + kTsyeInfoWidth, session.width);
+  Put16(info + kTsyeInfoHeight, session.height);
+  Put16(info + kTsyeInfoBitsPerPixel, session.reported_bits);
+  uint64_t row = session.reported_bits <= 4
+                     ? static_cast<uint64_t>(PlaneBytes(session.width)) * session.depth
+                     : png_get_rowbytes(session.png, session.info);
+  uint64_t size = row * session.height;
+  Put32(info + kTsyeInfoUnpackedSize,
+        size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
+  FillPalette(&session, info + kTsyeInfoPalette);
+  return kTsyeOk;
+}
+
+uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
+  Session session;
+  uint16_t result = OpenForReading(&session, path);
+  if (result != kTsyeOk) return result;
+  if (session.reported_bits > 4) return kTsyeTooManyColours;
+  if (session.width > kTsyeMaxDimension || session.height > kTsyeMaxDimension)
+    return kTsyeImageTooLarge;
+  session.sink = sink;
+  return Guarded(&session, ReadRows);
+}
+
+uint16_t WriteImage(Session* session) {
+  png_structp png = session->png;
+  const uint8_t* record = session->record;
+  uint32_t planes = Get16(record + kTsyeInfoBitsPerPixel);
+  int depth = planes == 1 ? 1 : planes == 2 ? 2 : 4;
+  png_set_write_fn(png, session, WriteData, Flush);
+  png_set_IHDR(png, session->info, session->width, session->height, depth, PNG_COLOR_TYPE_PALETTE,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color palette[16];
+  const uint8_t* colours = record + kTsyeInfoPalette;
+  for (uint32_t i = 0; i < (1u << planes); ++i) {
+    palette[i].red = colours[3 * i];
+    palette[i].green = colours[3 * i + 1];
+    palette[i].blue = colours[3 * i + 2];
+  }
+  png_set_PLTE(png, session->info, palette, 1 << planes);
+  // The creator text, when the host gave one, as the file's "Software".
+  char key[] = "Software";
+  char creator[kTsyeInfoCreatorSize + 1] = {};
+  memcpy(creator, record + kTsyeInfoCreator, kTsyeInfoCreatorSize);
+  if (creator[0] != 0) {
+    png_text text = {};
+    text.compression = PNG_TEXT_COMPRESSION_NONE;
+    text.key = key;
+    text.text = creator;
+    text.text_length = strlen(creator);
+    png_set_text(png, session->info, &text, 1);
+  }
+  png_write_info(png, session->info);
+
+  uint32_t stride = PlaneBytes(session->width) * 4;  // whole groups of 8 pixels at 4 bits
+  session->rows = static_cast<uint8_t*>(host->allocate(stride));
+  if (!session->rows) return kTsyeNoMemory;
+  for (uint32_t y = 0; y < session->height; ++y) {
+    const uint8_t* row = session->source(static_cast<uint16_t>(y));
+    if (!row) return kTsyeBadData;
+    PlanesToPacked(row, session->width, planes, depth, session->rows);
+    png_write_row(png, session->rows);
+  }
+  png_write_end(png, nullptr);
+  return kTsyeOk;
+}
+
+uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
+  uint32_t width = Get16(info + kTsyeInfoWidth);
+  uint32_t height = Get16(info + kTsyeInfoHeight);
+  uint32_t bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
+  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
+  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
+      bytes_per_row < planes * PlaneBytes(width))
+    return kTsyeBadData;
+  Session session;
+  session.writing = true;
+  session.width = width;
+  session.height = height;
+  session.record = info;
+  session.source = source;
+  session.handle = host->create(path);
+  if (session.handle < 0) return kTsyeErrorCreating;
+  session.png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &session, Error, Warning, &session,
+                                          Allocate, Release);
+  if (!session.png) return kTsyeNoMemory;
+  session.info = png_create_info_struct(session.png);
+  if (!session.info) return kTsyeNoMemory;
+  uint16_t result = Guarded(&session, WriteImage);
+  if (result != kTsyeOk) return result;
+  int handle = session.handle;
+  session.handle = -1;
+  return host->close(handle) == 0 ? kTsyeOk : kTsyeErrorWriting;
+}
+
+void Bind(const TsyeHostServices* services) { host = services; }
+
+}  // namespace
+}  // namespace png_format
+
+extern const TsyeFormatDriver kPngDriver = {
+    png_format::Information,
+    png_format::Read,
+    png_format::Write,
+    png_format::Bind,
+    "PNG",
+    "PNG",
+    0,
+    0,
+};
