@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "imagestore/image_store.h"
+#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
@@ -18,8 +19,6 @@ constexpr int kCapturePlanes = 4;
 uint32_t ScreenOffset(int y, int byte) {
   return static_cast<uint32_t>(y * vga::kBytesPerRow + byte);
 }
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Byte j of the width mask of a block `width` pixels wide starting `shift` pixels into its
 // first screen byte: the bits of the positions shift .. shift + width - 1 that fall into

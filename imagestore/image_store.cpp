@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/ems.h"
 #include "platform/farheap.h"
@@ -13,12 +14,6 @@ MemoryBackend g_memory_backend;
 namespace {
 
 constexpr uint32_t kEmsPageBytes = 16384;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // Conventional memory: only for an image-memory code outside 1..3, since code 1 allocates
 // directly (with the reserve rule) and never calls the backend.

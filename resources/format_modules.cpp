@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/code_modules.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
@@ -57,8 +58,6 @@ void HostRelease(void* block) { farheap::Free(block); }
 
 const TsyeHostServices kHostServices = {HostOpen,  HostCreate, HostClose,    HostRead,
                                         HostWrite, HostSeek,   HostAllocate, HostRelease};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Copies a NUL-terminated text of at most `size` - 1 characters out of a header field.
 void CopyText(char* destination, const uint8_t* source, size_t size) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 
@@ -9,19 +10,6 @@ namespace resources {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'O', 'R', 'N', 'R', 'S', 'R', 'C'};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, static_cast<uint16_t>(v));
-  Put16(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 bool SeekTo(int handle, int32_t position) {
   return dos::Seek(handle, position, dos::kSeekSet) == position;

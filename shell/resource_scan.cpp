@@ -4,6 +4,7 @@
 
 #include "brushes/brush_set.h"
 #include "canvas/tool_palette.h"
+#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "resources/format_modules.h"
@@ -15,8 +16,6 @@
 #include "ui/menu.h"
 
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool TypeIs(const resources::ResourceEntry& entry, const char* type) {
   return std::memcmp(entry.type, type, 4) == 0;

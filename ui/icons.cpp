@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "ui/input.h"
@@ -16,13 +17,6 @@
 namespace {
 
 constexpr int kPlanes = 4;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void Put16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 struct PictureSize {
   int width, height, row_bytes;

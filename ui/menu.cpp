@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "ui/icons.h"
@@ -23,8 +24,6 @@ constexpr int kResourceTitleOffset = 8;
 constexpr int kResourceItemsOffset = 17;
 constexpr int kResourceItemBytes = 22;
 constexpr int kResourceItemTextBytes = 1 + kMenuLabelBytes;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // An open menu's layout.
 struct MenuLayout {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 
+#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
@@ -26,13 +27,6 @@ Rect g_menu_bar_rect = {0, 0, 640, 10};
 namespace {
 
 constexpr int kPlanes = 4;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-void Put16(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
 
 // The strip a window saves, in byte columns and rows.
 struct Strip {
