@@ -791,6 +791,54 @@ bool Rename(const char* from, const char* to) {
   return Succeed();
 }
 
+bool RenameReplacing(const char* from, const char* to) {
+  DosPath source;
+  DosPath target;
+  std::string source_directory;
+  std::string target_directory;
+  if (!Locate(from, LastPart::kName, &source, &source_directory)) return false;
+  if (!Locate(to, LastPart::kName, &target, &target_directory)) return false;
+  if (source.drive != target.drive) return Fail(kNotSameDevice);
+  if (source.name.dos.empty() || target.name.dos.empty()) return Fail(kPathNotFound);
+  HostEntry entry;
+  if (!LocateEntry(source, source_directory, kFileNotFound, &entry)) return false;
+  if (!S_ISREG(entry.info.st_mode)) return Fail(kAccessDenied);
+  std::string target_path = HostJoin(target_directory, target.name.dos);
+  std::string existing;
+  if (FindHostEntry(target_directory, target.name, &existing)) {
+    target_path = HostJoin(target_directory, existing);
+    struct stat info;
+    if (lstat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info))
+      return Fail(kAccessDenied);
+  }
+  if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
+  return Succeed();
+}
+
+bool MakeDirectory(const char* path) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return false;
+  if (dos_path.name.dos.empty()) return Fail(kPathNotFound);
+  std::string existing;
+  if (FindHostEntry(host_directory, dos_path.name, &existing)) return Fail(kAccessDenied);
+  if (mkdir(HostJoin(host_directory, dos_path.name.dos).c_str(), 0777) != 0)
+    return Fail(ErrorFromErrno(errno));
+  return Succeed();
+}
+
+bool RemoveDirectory(const char* path) {
+  DosPath dos_path;
+  std::string host_directory;
+  if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return false;
+  if (dos_path.name.dos.empty()) return Fail(kPathNotFound);
+  HostEntry entry;
+  if (!LocateEntry(dos_path, host_directory, kPathNotFound, &entry)) return false;
+  if (!S_ISDIR(entry.info.st_mode)) return Fail(kPathNotFound);
+  if (rmdir(entry.path.c_str()) != 0) return Fail(kAccessDenied);
+  return Succeed();
+}
+
 bool FindFirst(const char* pattern, uint8_t attributes, FindData* found) {
   if (!found) return Fail(kInvalidFunction);
   found->search_id = 0;

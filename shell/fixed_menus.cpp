@@ -1,7 +1,9 @@
 #include "shell/fixed_menus.h"
 
+#include "canvas/canvas.h"
 #include "desk/about.h"
 #include "documents/document.h"
+#include "documents/get_info.h"
 #include "documents/save_screen.h"
 
 namespace {
@@ -10,13 +12,7 @@ namespace {
 // keys and do nothing when chosen.
 bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool CloseDocument(uint16_t) { return false; }
-bool SaveDocument(uint16_t) { return false; }
-bool SaveDocumentAs(uint16_t) { return false; }
 bool Print(uint16_t) { return false; }
-bool GetInfo(uint16_t) { return false; }
-bool SetFileType(uint16_t) { return false; }
-bool Quit(uint16_t) { return false; }
 bool Cut(uint16_t) { return false; }
 bool Copy(uint16_t) { return false; }
 bool Paste(uint16_t) { return false; }
@@ -34,7 +30,6 @@ bool SetPalette(uint16_t) { return false; }
 bool ToggleGrid(uint16_t) { return false; }
 bool GridSetup(uint16_t) { return false; }
 bool SetLineWidth(uint16_t) { return false; }  // one command for items 5..11
-bool ToggleFullScreen(uint16_t) { return false; }
 bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
@@ -42,6 +37,13 @@ bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
 bool AboutCommand(uint16_t) { return AboutBox(); }
 bool NewCommand(uint16_t) { return NewDocument(); }
 bool OpenCommand(uint16_t) { return OpenDocument(); }
+bool CloseCommand(uint16_t) { return CloseDocument(); }
+bool SaveCommand(uint16_t) { return SaveDocument() != 0; }
+bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
+bool GetInfoCommand(uint16_t) { return GetInfo(); }
+bool FileTypeCommand(uint16_t) { return SetFileType(); }
+bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 
 bool Separator(uint16_t) { return false; }
 
@@ -66,15 +68,15 @@ Menu g_desk_menu = {5, kTextMenu, 0, 0, " Desk", {
 Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {E, "New \004N      ", {NewCommand}, nullptr},
     {E, "Open \004O     ", {OpenCommand}, nullptr},
-    {D, "Close \004Z    ", {CloseDocument}, nullptr},
-    {D, "Save \004S     ", {SaveDocument}, nullptr},
-    {D, "Save as...  ", {SaveDocumentAs}, nullptr},
+    {D, "Close \004Z    ", {CloseCommand}, nullptr},
+    {D, "Save \004S     ", {SaveCommand}, nullptr},
+    {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
     {D, "Print \004P    ", {Print}, nullptr},
-    {E, "Get info... ", {GetInfo}, nullptr},
-    {E, "File type   ", {SetFileType}, nullptr},
+    {E, "Get info... ", {GetInfoCommand}, nullptr},
+    {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
-    {E, "Quit \004Q     ", {Quit}, nullptr},
+    {E, "Quit \004Q     ", {QuitCommand}, nullptr},
 }};
 
 Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
@@ -108,7 +110,7 @@ Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "9 pt line   ", {SetLineWidth}, nullptr},
     {D, "11 pt line  ", {SetLineWidth}, nullptr},
     kSeparator,
-    {D, "Full scn \004F ", {ToggleFullScreen}, nullptr},
+    {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
     {D, "Set brush   ", {SetBrush}, nullptr},
 }};
 

@@ -19,6 +19,7 @@ constexpr uint16_t kKeyLeft = 0x4B00;
 constexpr uint16_t kKeyRight = 0x4D00;
 constexpr uint16_t kKeyEnd = 0x4F00;
 constexpr uint16_t kKeyDel = 0x5300;
+constexpr uint16_t kKeyAltOne = 0x7800;
 
 int Colour(InterfaceRole role) { return g_interface_colours[role]; }
 
@@ -327,6 +328,12 @@ void EditFieldKey(EditFieldControl* field, uint16_t key) {
 
 void DialogKeys(Window* window) {
   uint16_t peeked = PeekKey();
+  // Alt+1 is no dialog key, but it is read here so that the key filter sees it (and saves the
+  // screen with the dialog on it) instead of it waiting until the dialog closes.
+  if (peeked == kKeyAltOne) {
+    ReadKey();
+    return;
+  }
   if (peeked == 0 || KeepsWaiting(peeked)) return;
   uint16_t key = ReadKey();
   if (key == 0) return;  // the key filter took it

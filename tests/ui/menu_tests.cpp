@@ -673,10 +673,13 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
       std::string title = std::to_string(64 * m + 20) + " 5\n";
       std::string item0 = std::to_string(64 * m + 40) + " 16\n";
       std::string n = std::to_string(m);
+      // File's first item is New, whose dialog Esc cancels before the screen is compared.
+      std::string cancel = m == 1 ? "key Esc\nwait 30\n" : "";
       if (style.drop_down) {
         script += "click " + title + "wait 30\nshot open" + n + ".png\n";
         script += "move " + item0 + "wait 30\nshot moved" + n + ".png\n";
-        script += "down\nwait 30\nshot item" + n + ".png\nup\nwait 30\nshot closed" + n + ".png\n";
+        script += "down\nwait 30\nshot item" + n + ".png\nup\nwait 30\n" + cancel + "shot closed" +
+                  n + ".png\n";
       } else {
         script += "move " + title + "down\nwait 30\nshot open" + n + ".png\n";
         script += "move " + item0 + "wait 30\nshot item" + n + ".png\n";
@@ -717,17 +720,17 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
   // y = 10 is the bar's bottom edge, outside it; x = 300 is right of the last title. Then
-  // About and Open are chosen (drop-down) and do nothing yet.
+  // About and Clipboard are chosen (drop-down) and do nothing yet.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
       "click 300 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
-      "click 84 5\nwait 30\nclick 104 26\nwait 30\nshot open.png\n"
+      "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
   e2e::RunResult result = RunScript(script, {"/DDM"});
   ASSERT_EQ(result.status, 0) << result.output;
   e2e::Screen start = Shot("start.png");
-  for (const char* name : {"edge.png", "right.png", "about.png", "open.png"})
+  for (const char* name : {"edge.png", "right.png", "about.png", "clipboard.png"})
     EXPECT_EQ(Differences(Shot(name), start, 0, 0, 639, 479), 0) << name;
   ExpectFrame(Shot("bar.png"), 16, 11, 120, 61);
 }

@@ -1,0 +1,377 @@
+#include "documents/format_io.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "imagestore/image_store.h"
+#include "platform/dos_files.h"
+#include "platform/farheap.h"
+#include "platform/graphics.h"
+#include "resources/format_modules.h"
+#include "shell/config_block.h"
+#include "shell/program_state.h"
+#include "ui/input.h"
+#include "ui/interface_colours.h"
+#include "ui/message_table.h"
+#include "ui/window.h"
+
+namespace {
+
+constexpr uint16_t kKeyEsc = 27;
+constexpr int kMaxPlanes = 4;
+constexpr uint32_t kMaxSide = kTsyeMaxDimension;
+
+bool driver_busy = false;
+
+// Marks a driver entry as running for as long as the object lives.
+struct DriverCall {
+  DriverCall() { driver_busy = true; }
+  ~DriverCall() { driver_busy = false; }
+  DriverCall(const DriverCall&) = delete;
+  DriverCall& operator=(const DriverCall&) = delete;
+};
+
+int Brightness(const uint8_t* entry) {
+  return entry[0] * 30 / 100 + entry[1] * 59 / 100 + entry[2] * 11 / 100;
+}
+
+// --- The row sink of a load ------------------------------------------------------------------
+
+struct LoadState {
+  ImageBuffer* picture;
+  uint8_t* line;
+  const uint8_t* map;
+  uint16_t width;  // rounded up to 8
+  uint16_t height;
+  uint16_t planes;
+  uint16_t plane_bytes;
+  uint32_t rows_seen;
+};
+
+LoadState load = {};
+
+int LoadSink(const uint8_t* row, uint16_t row_number) {
+  AdvanceProgressWindow(load.rows_seen, load.height);
+  ++load.rows_seen;
+  if (row) MapRow(row, load.line, load.width, load.planes, load.plane_bytes, load.map);
+  if (KeyWaiting() && ReadKey() == kKeyEsc) return 0;
+  WriteRow(load.picture, load.line, row_number);
+  return 1;
+}
+
+// The bare file name: what follows the last backslash or the drive's colon.
+const char* FileNamePart(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  return name;
+}
+
+// --- The progress window ---------------------------------------------------------------------
+
+constexpr int kProgressWidth = 190;
+constexpr int kProgressHeight = 82;
+constexpr int kBarBlocks = 20;
+constexpr char kBlock = '\xDB';
+
+struct Progress {
+  Window window;
+  bool open;
+  int blocks;  // drawn so far
+  Rect inner;
+};
+
+Progress progress = {};
+
+void DrawProgressBar(int blocks) {
+  char bar[kBarBlocks + 1];
+  std::memset(bar, kBlock, static_cast<size_t>(blocks));
+  bar[blocks] = '\0';
+  DrawText(static_cast<int16_t>(progress.inner.left + 16),
+           static_cast<int16_t>(progress.inner.top + 36), bar, g_interface_colours[kInk],
+           g_interface_colours[kLightShade]);
+}
+
+// --- Writing ---------------------------------------------------------------------------------
+
+constexpr int kPathBytes = 128;
+constexpr int kTemporaryAttempts = 100;
+
+// `path` split after its last backslash (or the drive's colon): the directory part, with the
+// separator, goes to `directory`.
+void DirectoryPart(const char* path, char* directory, size_t size) {
+  const char* name = FileNamePart(path);
+  size_t length = static_cast<size_t>(name - path);
+  if (length >= size) length = size - 1;
+  std::memcpy(directory, path, length);
+  directory[length] = '\0';
+}
+
+bool Exists(const char* path) { return dos::GetAttributes(path, nullptr); }
+
+// A new empty directory "TSYE$nnn" beside the file; false when none can be made.
+bool MakeTemporaryDirectory(const char* directory, char* out, size_t size) {
+  for (int n = 0; n < kTemporaryAttempts; ++n) {
+    if (std::snprintf(out, size, "%sTSYE$%03d", directory, n) >= static_cast<int>(size))
+      return false;
+    if (dos::MakeDirectory(out)) return true;
+    // Access denied means the name is taken: the next one. Anything else ends the search.
+    if (dos::LastError() != dos::kAccessDenied) return false;
+  }
+  return false;
+}
+
+// A free name beside the file, as long as its own: the base name and ".$nn".
+bool TemporaryName(const char* path, char* out, size_t size) {
+  char directory[kPathBytes];
+  DirectoryPart(path, directory, sizeof directory);
+  const char* name = FileNamePart(path);
+  size_t base = std::strcspn(name, ".");
+  for (int n = 0; n < kTemporaryAttempts; ++n) {
+    if (std::snprintf(out, size, "%s%.*s.$%02d", directory, static_cast<int>(base), name, n) >=
+        static_cast<int>(size))
+      return false;
+    if (Exists(out)) continue;
+    return dos::LastError() == dos::kFileNotFound;  // anything else: no name here will do
+  }
+  return false;
+}
+
+}  // namespace
+
+uint16_t InfoWord(const uint8_t* info, int offset) {
+  return static_cast<uint16_t>(info[offset] | info[offset + 1] << 8);
+}
+
+uint32_t InfoLong(const uint8_t* info, int offset) {
+  return static_cast<uint32_t>(InfoWord(info, offset)) |
+         static_cast<uint32_t>(InfoWord(info, offset + 2)) << 16;
+}
+
+void SetInfoWord(uint8_t* info, int offset, uint16_t value) {
+  info[offset] = static_cast<uint8_t>(value);
+  info[offset + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+void SetInfoLong(uint8_t* info, int offset, uint32_t value) {
+  SetInfoWord(info, offset, static_cast<uint16_t>(value));
+  SetInfoWord(info, offset + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void NormalisePalette(uint8_t palette[kPaletteBytes], int colours, uint8_t map[kPaletteEntries]) {
+  if (colours < 1 || colours > kPaletteEntries) colours = kPaletteEntries;
+  uint8_t unsorted[kPaletteBytes];
+  std::memcpy(unsorted, palette, sizeof unsorted);
+
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int i = 0; i + 1 < colours; ++i) {
+      uint8_t* a = palette + 3 * i;
+      uint8_t* b = a + 3;
+      if (Brightness(a) > Brightness(b)) {
+        uint8_t t[3] = {a[0], a[1], a[2]};
+        std::memcpy(a, b, 3);
+        std::memcpy(b, t, 3);
+        swapped = true;
+      }
+    }
+  }
+
+  for (int i = 0; i < kPaletteEntries; ++i) {
+    const uint8_t* entry = unsorted + 3 * i;
+    map[i] = static_cast<uint8_t>(
+        i < colours ? NearestPaletteEntry(entry[0], entry[1], entry[2], palette, colours) : i);
+  }
+
+  for (int i = colours; i < kPaletteEntries; ++i)
+    std::memcpy(palette + 3 * i, palette + 3 * (i % colours), 3);
+  if (colours < kPaletteEntries) {
+    const uint8_t greys[4] = {64, 128, 182, 255};
+    for (int i = 0; i < 4; ++i) std::memset(palette + 3 * (12 + i), greys[i], 3);
+  }
+}
+
+void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
+            const uint8_t map[kPaletteEntries]) {
+  const int bytes = (width + 7) / 8 < plane_bytes ? (width + 7) / 8 : plane_bytes;
+  bool identity = true;
+  for (int i = 0; i < (1 << planes); ++i) identity = identity && map[i] == i;
+  if (identity) {
+    for (int k = 0; k < planes; ++k)
+      std::memcpy(out + k * plane_bytes, row + k * plane_bytes, static_cast<size_t>(bytes));
+    return;
+  }
+  for (int column = 0; column < bytes; ++column) {
+    uint8_t in[kMaxPlanes] = {};
+    uint8_t result[kMaxPlanes] = {};
+    for (int k = 0; k < planes; ++k) in[k] = row[k * plane_bytes + column];
+    for (int bit = 7; bit >= 0; --bit) {
+      int index = 0;
+      for (int k = 0; k < planes; ++k) index |= ((in[k] >> bit) & 1) << k;
+      const int mapped = map[index];
+      for (int k = 0; k < planes; ++k) result[k] |= static_cast<uint8_t>(((mapped >> k) & 1) << bit);
+    }
+    for (int k = 0; k < planes; ++k) out[k * plane_bytes + column] = result[k];
+  }
+}
+
+bool OpenProgressWindow(const char* file_name) {
+  progress.open = false;
+  progress.blocks = 0;
+  const int16_t left = static_cast<int16_t>((getmaxx() + 1 - kProgressWidth) / 2);
+  const int16_t top = static_cast<int16_t>((getmaxy() + 1 - kProgressHeight) / 2);
+  SetRect(&progress.inner, left, top, static_cast<int16_t>(left + kProgressWidth),
+          static_cast<int16_t>(top + kProgressHeight));
+  if (!OpenWindow(&progress.window, progress.inner, kDialogStyle)) return false;
+  progress.open = true;
+  const int ink = g_interface_colours[kInk];
+  const int shade = g_interface_colours[kLightShade];
+  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 8), MessageText(kMsgWait),
+           ink, shade);
+  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 20), file_name, ink, shade);
+  DrawSunkenFrame(static_cast<int16_t>(left + 12), static_cast<int16_t>(top + 32),
+                  static_cast<int16_t>(left + 20 + 8 * kBarBlocks), static_cast<int16_t>(top + 47));
+  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 60),
+           MessageText(kMsgHitEscToAbortWait), ink, shade);
+  return true;
+}
+
+void AdvanceProgressWindow(uint32_t row, uint32_t height) {
+  if (!progress.open || height == 0) return;
+  uint32_t blocks = row * (kBarBlocks + 1) / height;
+  if (blocks > kBarBlocks) blocks = kBarBlocks;
+  if (static_cast<int>(blocks) == progress.blocks) return;
+  progress.blocks = static_cast<int>(blocks);
+  DrawProgressBar(progress.blocks);
+}
+
+void CloseProgressWindow() {
+  if (progress.open) CloseWindow(&progress.window);
+  progress.open = false;
+}
+
+uint16_t LoadPictureFile(uint8_t* info, const char* path, LoadedPicture* loaded) {
+  loaded->picture = nullptr;
+  KeepFormatsFor(path, "");
+  const TsyeFormatDriver* driver = DriverForFileName(g_resource_file, path);
+  if (!driver) return kTsyeFormatResourceError;
+  return LoadWithDriver(driver, info, path, loaded);
+}
+
+uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const char* path,
+                        LoadedPicture* loaded) {
+  loaded->picture = nullptr;
+  std::memset(info, 0, kTsyeInfoRecordSize);
+  {
+    DriverCall call;
+    if (driver->information(info, path) != 0) return kTsyeErrorOpening;
+  }
+  const uint32_t width = InfoWord(info, kTsyeInfoWidth);
+  const uint32_t height = InfoWord(info, kTsyeInfoHeight);
+  const uint16_t bits = InfoWord(info, kTsyeInfoBitsPerPixel);
+  if (bits > kMaxPlanes) return kTsyeTooManyColours;
+  if (width > kMaxSide || height > kMaxSide) return kTsyeImageTooLarge;
+  if (width == 0 || height == 0 || bits == 0) return kTsyeBadData;
+
+  const uint16_t rounded = static_cast<uint16_t>((width + 7) & ~7u);
+  const uint16_t plane_bytes = static_cast<uint16_t>((width + 7) / 8);
+  const uint16_t row_size = static_cast<uint16_t>(kMaxPlanes * plane_bytes);
+  std::memcpy(loaded->palette, info + kTsyeInfoPalette, kPaletteBytes);
+  NormalisePalette(loaded->palette, 1 << bits, loaded->map);
+
+  // The picture's rows are stored a stride long, the row size rounded up to 16, and a row is
+  // written back whole: the line buffer is a stride long too, its unused planes zero.
+  const uint32_t stride = (row_size + 15u) & ~15u;
+  auto* line = static_cast<uint8_t*>(farheap::AllocateZeroed(stride, 1));
+  if (!line) return kTsyeNoMemory;
+  ImageBuffer* picture =
+      AllocatePicture(rounded, static_cast<uint16_t>(height), plane_bytes, row_size, bits, 0);
+  if (!picture) {
+    farheap::Free(line);
+    return kTsyeNoMemory;
+  }
+
+  SetBusyPointer();
+  load = {picture, line, loaded->map, rounded, static_cast<uint16_t>(height), bits, plane_bytes, 0};
+  OpenProgressWindow(FileNamePart(path));
+  uint16_t result;
+  {
+    DriverCall call;
+    result = driver->read(info, path, LoadSink, kTsyeOptionAlways);
+  }
+  if (result != 0) picture = FreePicture(picture);
+  CloseProgressWindow();
+  SetArrowPointer();
+  farheap::Free(line);
+  load = {};
+  loaded->picture = picture;
+  return result;
+}
+
+uint16_t WriteOptionWord(uint16_t capabilities) {
+  uint16_t options = 0;
+  if (capabilities & kTsyeCapMacBinary) {
+    options |= g_config.macbinary_option;
+  } else if (capabilities & kTsyeCapIff) {
+    options |= g_config.iff_option;
+  } else if (capabilities & kTsyeCapTiff) {
+    options |= g_config.tiff_option;
+  } else if (capabilities & kTsyeCapGif) {
+    options |= g_config.gif_option;
+  }
+  return static_cast<uint16_t>(options | kTsyeOptionAlways);
+}
+
+uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_t* info,
+                        TsyeRowSource source, uint16_t options) {
+  char directory[kPathBytes];
+  DirectoryPart(path, directory, sizeof directory);
+  char temporary_directory[kPathBytes] = "";
+  char temporary[kPathBytes];
+  bool in_directory = MakeTemporaryDirectory(directory, temporary_directory,
+                                             sizeof temporary_directory);
+  if (in_directory) {
+    // The name inside must still make a path DOS takes (a free name, not a too long one).
+    bool fits = std::snprintf(temporary, sizeof temporary, "%s\\%s", temporary_directory,
+                              FileNamePart(path)) < static_cast<int>(sizeof temporary);
+    if (!fits || Exists(temporary) || dos::LastError() != dos::kFileNotFound) {
+      dos::RemoveDirectory(temporary_directory);
+      in_directory = false;
+    }
+  }
+  // A path too long for one more directory level still has a name of its own length.
+  if (!in_directory && !TemporaryName(path, temporary, sizeof temporary)) {
+    return kTsyeErrorCreating;
+  }
+
+  uint16_t result;
+  {
+    DriverCall call;
+    result = driver->write(info, temporary, source, options);
+  }
+  if (result == 0 && !dos::RenameReplacing(temporary, path)) result = kTsyeErrorCreating;
+  if (result != 0) dos::Delete(temporary);
+  if (in_directory) dos::RemoveDirectory(temporary_directory);
+  return result;
+}
+
+uint16_t SavePictureFile(const char* path, uint8_t* info, TsyeRowSource source) {
+  KeepFormatsFor(path, "");
+  const TsyeFormatDriver* driver = DriverForFileName(g_resource_file, path);
+  if (!driver) return kTsyeFormatResourceError;
+  SetBusyPointer();
+  const uint16_t result =
+      WriteReplacing(driver, path, info, source, WriteOptionWord(driver->capabilities));
+  SetArrowPointer();
+  return result;
+}
+
+void BuildCreatorText(char out[kTsyeInfoCreatorSize]) {
+  std::snprintf(out, kTsyeInfoCreatorSize, "Tessary 16 %c.%c%c",
+                static_cast<char>('0' + g_config.version_major % 10),
+                static_cast<char>('0' + g_config.version_minor % 10),
+                static_cast<char>(g_config.revision & 0xFF));
+}
+
+bool FormatDriverBusy() { return driver_busy; }

@@ -1,0 +1,82 @@
+// The host side of the format drivers: loading a picture file into a new picture, saving one
+// through the driver of the path's extension, the palette normalisation both New and Open use,
+// and the creator text every write carries.
+//
+// Neither load nor save shows a message: the caller turns the result code into the error box.
+#pragma once
+
+#include <cstdint>
+
+#include "colour/palette.h"
+#include "drivers/format_driver.h"
+
+struct ImageBuffer;
+
+// Sorts the first n = `colours` entries by brightness (R 30 / 100 + G 59 / 100 + B 11 / 100,
+// each quotient truncated), darkest first, with passes of adjacent swaps; map[i] becomes the
+// index of the sorted entry nearest to the unsorted entry i (map[i] = i beyond n); then the n
+// entries are repeated to fill 16 and, below 16 colours, entries 12..15 become the greys 64,
+// 128, 182 and 255. `colours` is 2, 4, 8 or 16.
+void NormalisePalette(uint8_t palette[kPaletteBytes], int colours, uint8_t map[kPaletteEntries]);
+
+// What a successful load gives its caller.
+struct LoadedPicture {
+  ImageBuffer* picture;              // the caller's to free through the image store
+  uint8_t palette[kPaletteBytes];    // normalised for the picture's planes
+  uint8_t map[kPaletteEntries];      // file colour index -> picture colour index
+};
+
+// Loads `path` through the driver of its extension (every other driver unloaded first): the
+// information entry (any failure 1), then 10 for more than 4 bits per pixel and 4000h for a
+// side beyond 32760, both before anything is allocated (13 for a zero side or depth); the
+// picture (width rounded up to 8, room for 4 planes a row) filled by the read entry through a
+// sink that maps the colours, shows the progress window and stops at Esc. `info` holds at
+// least kTsyeInfoRecordSize bytes. 5 when no driver has the extension, 7 when memory runs out,
+// otherwise the read entry's result; only a result of 0 leaves a picture in *loaded.
+uint16_t LoadPictureFile(uint8_t* info, const char* path, LoadedPicture* loaded);
+// The same with a given driver (its module loaded and bound).
+uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const char* path,
+                        LoadedPicture* loaded);
+
+// Writes `path` through the driver of its extension (every other driver unloaded first), with
+// the busy pointer and the option word of the driver's capabilities. 5 when no driver has the
+// extension, otherwise the write's result (see WriteReplacing).
+uint16_t SavePictureFile(const char* path, uint8_t* info, TsyeRowSource source);
+
+// The write entry aimed at a fresh file beside `path`, which takes the place of `path` only
+// when the driver returned 0: a failing write (full disk, driver error) leaves whatever file
+// `path` named exactly as it was and removes what the driver wrote. The driver writes a file
+// of `path`'s own name inside a temporary directory next to it (drivers may record the name in
+// the file); where that directory cannot be made, a temporary name in the same directory is
+// used. 2 when the written file cannot take the old one's place (a read-only file, say).
+uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_t* info,
+                        TsyeRowSource source, uint16_t options);
+
+// 200h plus the one settings field the capability bits name, tested in the order MacBinary
+// (10h), IFF (40h), TIFF (20h), GIF (400h).
+uint16_t WriteOptionWord(uint16_t capabilities);
+
+// "Tessary 16 1.0e": the product, the major and minor version as digits and the revision's
+// low byte as a character. `out` holds kTsyeInfoCreatorSize bytes.
+void BuildCreatorText(char out[kTsyeInfoCreatorSize]);
+
+// Little-endian fields of the information record.
+uint16_t InfoWord(const uint8_t* info, int offset);
+uint32_t InfoLong(const uint8_t* info, int offset);
+void SetInfoWord(uint8_t* info, int offset, uint16_t value);
+void SetInfoLong(uint8_t* info, int offset, uint32_t value);
+
+// True while a driver entry called by load or save is running (its module must stay loaded).
+bool FormatDriverBusy();
+
+// The driver's row of `planes` planes of `plane_bytes` each rewritten through the map into
+// `out` (the same layout); pixels 0..width - 1.
+void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
+            const uint8_t map[kPaletteEntries]);
+
+// The progress window of a load: "Wait...", the file name, a bar of up to 20 blocks and "Hit
+// Esc to abort", centred on the screen (190 x 82). Open returns false, with nothing drawn,
+// when the window cannot be opened; Advance and Close are then harmless.
+bool OpenProgressWindow(const char* file_name);
+void AdvanceProgressWindow(uint32_t row, uint32_t height);
+void CloseProgressWindow();

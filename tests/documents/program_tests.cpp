@@ -1,0 +1,541 @@
+// The documents as a user meets them: the real program run headless with input scripts, its
+// screen shots and the files it leaves, checked against netpbm where pictures cross over.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <utime.h>
+#include <vector>
+
+#include "drivers/pcx/pcx_driver.h"
+#include "tests/support/driver_harness.h"
+#include "tests/support/program_runner.h"
+#include "ui/glyphs.h"
+
+namespace {
+
+using drivers_test::DacRounded;
+
+// --- Driving the program -----------------------------------------------------------------------
+
+// The File menu's item i: the title, then the item's row.
+std::string FileItem(int item) {
+  return "click 85 4\nwait 20\nclick 120 " + std::to_string(16 + 10 * item) + "\nwait 50\n";
+}
+const std::string kNew = "key alt+n\nwait 50\nkey Enter\nwait 100\n";
+const std::string kSaveAs = FileItem(4);
+const std::string kGetInfo = FileItem(7);
+const std::string kFileType = FileItem(8);
+// The canvas's thumbs dragged a pixel at a time to the ends of their tracks (a thumb stops
+// where a step would take it past the end), the vertical one first.
+const std::string kToTheEnds =
+    "drag 632 39 632 470 left 431\nwait 50\ndrag 111 472 630 472 left 519\nwait 50\n";
+// The file selector's name field, a name typed and Ok.
+std::string Choose(const std::string& name) {
+  return "click 284 87\ntype " + name + "\nkey Enter\nwait 200\n";
+}
+
+// One working directory (drive D: of the emulated PC, the program's current directory) for
+// one or more runs. With TSYE_TEST_SHOT_DIR set, the shots are kept there to be looked at.
+class Session {
+ public:
+  e2e::RunResult Run(const std::string& script, std::vector<std::string> arguments = {}) {
+    e2e::Run run;
+    run.script = script;
+    run.arguments = std::move(arguments);
+    e2e::RunResult result = e2e::RunProgram(run, dir_.path);
+    KeepShots();
+    return result;
+  }
+  std::string File(const std::string& name) const { return dir_.File(name); }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(File(name)); }
+  e2e::Screen Shot(const std::string& name) const {
+    e2e::Screen screen;
+    EXPECT_TRUE(e2e::ReadPng(File(name), &screen)) << name;
+    return screen;
+  }
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+ private:
+  void KeepShots() const {
+    const char* keep = std::getenv("TSYE_TEST_SHOT_DIR");
+    if (!keep) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::filesystem::create_directories(keep);
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
+      if (entry.path().extension() == ".png")
+        std::filesystem::copy_file(
+            entry.path(),
+            std::filesystem::path(keep) / (std::string(test->name()) + "-" +
+                                           entry.path().filename().string()),
+            std::filesystem::copy_options::overwrite_existing);
+  }
+  e2e::TempDir dir_;
+};
+
+// --- Reading the screen ------------------------------------------------------------------------
+
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// The interface's 8 x 8 text, every glyph pixel in `ink` and no other pixel of the cells.
+::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
+                                     const std::string& text, uint32_t ink = kBlack) {
+  if (screen.width != 640) return ::testing::AssertionFailure() << "no screen";
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint8_t* glyph = kCp437Glyphs[static_cast<uint8_t>(text[i])];
+    for (int row = 0; row < 8; ++row)
+      for (int column = 0; column < 8; ++column) {
+        const bool on = glyph[row] & (0x80 >> column);
+        const int px = x + 8 * static_cast<int>(i) + column;
+        if (px >= 640 || (screen.At(px, y + row) == ink) != on)
+          return ::testing::AssertionFailure()
+                 << "\"" << text << "\" is not at (" << x << ", " << y << "): character " << i
+                 << " differs";
+      }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The alerts' text lines start at x 104: a message at y 90, a question's lines at 92 and 102,
+// the save-changes question's at 82, 92 and 102.
+constexpr int kAlertX = 104;
+
+::testing::AssertionResult SameScreens(const e2e::Screen& a, const e2e::Screen& b) {
+  if (a.width != b.width || a.height != b.height) return ::testing::AssertionFailure() << "sizes";
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      if (a.At(x, y) != b.At(x, y))
+        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << ")";
+  return ::testing::AssertionSuccess();
+}
+
+// A PCX file decoded by netpbm.
+bool Decode(const std::string& pcx, drivers_test::Rgb* rgb) {
+  const std::string ppm = pcx + ".ppm";
+  return drivers_test::Run("pcxtoppm " + pcx + " > " + ppm + " 2>/dev/null") == 0 &&
+         drivers_test::ReadPnm(ppm, rgb);
+}
+
+// A saved screen against the shot of the same screen: the shot shows the DAC's colours.
+::testing::AssertionResult ScreenSaved(const drivers_test::Rgb& saved, const e2e::Screen& shot) {
+  if (saved.width != 640 || saved.height != 480) return ::testing::AssertionFailure() << "size";
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x)
+      if (DacRounded(saved.pixels[y * 640 + x]) != shot.At(x, y))
+        return ::testing::AssertionFailure() << "first difference at (" << x << ", " << y << ")";
+  return ::testing::AssertionSuccess();
+}
+
+bool HaveNetpbm() {
+  return drivers_test::HaveTool("ppmtopcx") && drivers_test::HaveTool("pcxtoppm");
+}
+
+// --- Pictures made for the tests ---------------------------------------------------------------
+
+constexpr uint8_t kEga[16][3] = {
+    {0, 0, 0},       {0, 0, 170},    {0, 170, 0},     {0, 170, 170},
+    {170, 0, 0},     {170, 0, 170},  {170, 85, 0},    {170, 170, 170},
+    {85, 85, 85},    {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
+    {255, 85, 85},   {255, 85, 255}, {255, 255, 85},  {255, 255, 255}};
+
+uint32_t Packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | rgb[1] << 8 | rgb[2]; }
+
+// A PPM of the given size whose pixel colours come from `colour` (an index into kEga).
+template <typename Colour>
+std::vector<uint32_t> WritePpm(const std::string& path, int width, int height, Colour colour) {
+  std::string data = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* rgb = kEga[colour(x, y)];
+      data.append(reinterpret_cast<const char*>(rgb), 3);
+      pixels.push_back(Packed(rgb));
+    }
+  EXPECT_TRUE(e2e::WriteFile(path, std::vector<uint8_t>(data.begin(), data.end())));
+  return pixels;
+}
+
+bool ToPcx(const std::string& ppm, const std::string& pcx, const std::string& options = "") {
+  return drivers_test::Run("ppmtopcx " + options + " " + ppm + " > " + pcx + " 2>/dev/null") == 0;
+}
+
+int Bands(int x, int y) { return (x / 40 + (y / 40) * 3) % 16; }
+
+// --- The whole road ----------------------------------------------------------------------------
+
+TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  Session session;
+  // A new picture saved as PIC.PCX; then Quit, which asks first.
+  e2e::RunResult first = session.Run("wait 100\n" + kNew + "shot new.png\n" + kSaveAs +
+                                     Choose("PIC") + "key alt+q\nwait 50\nshot quit.png\n" +
+                                     "key Enter\nwait 50\nshot never.png\n");
+  EXPECT_EQ(first.status, 0) << first.output;
+  const e2e::Screen created = session.Shot("new.png");
+  for (auto [x, y] : {std::pair{88, 16}, {623, 16}, {88, 463}, {623, 463}, {300, 200}})
+    EXPECT_EQ(created.At(x, y), kWhite) << x << "," << y;
+  EXPECT_EQ(created.At(87, 200), kBlack) << "the frame around the drawing area";
+  EXPECT_TRUE(ShowsText(session.Shot("quit.png"), kAlertX, 92, "Do you want to quit?"));
+  EXPECT_FALSE(session.Exists("never.png")) << "Ok ended the run";
+  drivers_test::Rgb saved;
+  ASSERT_TRUE(Decode(session.File("PIC.PCX"), &saved));
+  EXPECT_EQ(saved.width, 640);
+  EXPECT_EQ(saved.height, 480);
+  for (uint32_t pixel : saved.pixels) ASSERT_EQ(pixel, kWhite);
+
+  // Started again with the file: shown, scrolled, full screen and back, Get info, Alt+1.
+  e2e::RunResult second = session.Run(
+      "wait 3000\nshot open.png\n"
+      "drag 632 39 632 470 left 431\nwait 50\nshot down.png\n"
+      "drag 111 472 630 472 left 519\nwait 50\nshot right.png\n"
+      "key alt+f\nwait 50\nshot full.png\n"
+      "key alt+f\nwait 50\nshot windowed.png\n" +
+          kGetInfo + Choose("PIC.PCX") + "shot info.png\nkey Enter\nwait 50\n" +
+          "key alt+1\nwait 50\n" + Choose("SCREEN") + "shot after.png\n",
+      {"PIC.PCX"});
+  EXPECT_EQ(second.status, 0) << second.output;
+  const e2e::Screen open = session.Shot("open.png");
+  EXPECT_TRUE(SameScreens(open, created)) << "the saved picture, shown as it was made";
+  const e2e::Screen down = session.Shot("down.png");
+  const e2e::Screen right = session.Shot("right.png");
+  EXPECT_FALSE(SameScreens(down, open)) << "the vertical thumb moved";
+  EXPECT_FALSE(SameScreens(right, down)) << "the horizontal thumb moved";
+  const e2e::Screen full = session.Shot("full.png");
+  EXPECT_EQ(full.At(0, 12), kWhite) << "full screen: the picture from the left edge";
+  EXPECT_EQ(full.At(623, 463), kWhite);
+  EXPECT_EQ(open.At(40, 200), open.At(40, 400)) << "windowed: desktop left of the canvas";
+  EXPECT_NE(open.At(40, 200), kWhite);
+  EXPECT_TRUE(SameScreens(session.Shot("windowed.png"), open)) << "back to the first layout";
+
+  const e2e::Screen info = session.Shot("info.png");
+  EXPECT_TRUE(ShowsText(info, 56, 56, "Get File Information"));
+  EXPECT_TRUE(ShowsText(info, 56, 74, "File..............PIC.PCX"));
+  EXPECT_TRUE(ShowsText(info, 56, 84,
+                        "Packed size......." +
+                            std::to_string(std::filesystem::file_size(session.File("PIC.PCX"))) +
+                            " bytes"));
+  EXPECT_TRUE(ShowsText(info, 56, 104, "Dimensions........640 by 480"));
+  EXPECT_TRUE(ShowsText(info, 56, 114, "Colours...........16"));
+
+  const e2e::Screen after = session.Shot("after.png");
+  EXPECT_TRUE(SameScreens(after, open)) << "every window closed again";
+  drivers_test::Rgb screen_save;
+  ASSERT_TRUE(Decode(session.File("SCREEN.PCX"), &screen_save));
+  EXPECT_TRUE(ScreenSaved(screen_save, after));
+}
+
+// --- Opening, cross-checked with netpbm --------------------------------------------------------
+
+TEST(Documents, APcxFromNetpbmOpensScrollsAndSavesBackTheSamePixels) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  Session session;
+  const std::vector<uint32_t> bands = WritePpm(session.File("bands.ppm"), 700, 520, Bands);
+  ASSERT_TRUE(ToPcx(session.File("bands.ppm"), session.File("BANDS.PCX")));
+  e2e::RunResult result = session.Run(
+      "wait 3000\nshot open.png\n" + kToTheEnds + "shot corner.png\n" + kSaveAs + Choose("OUT"),
+      {"bands.pcx"});  // lower case: the name is upper-cased
+  EXPECT_EQ(result.status, 0) << result.output;
+
+  // The visible 536 x 448 at offset (0, 0), then at the far corner: 21 bytes of 8 pixels
+  // across (the picture is 704 wide once rounded), 520 - 448 = 72 rows down.
+  struct View {
+    const char* shot;
+    int dx, dy;
+  };
+  for (const View& view : {View{"open.png", 0, 0}, View{"corner.png", 168, 72}}) {
+    SCOPED_TRACE(view.shot);
+    const e2e::Screen screen = session.Shot(view.shot);
+    int wrong = 0;
+    for (int y = 0; y < 448; ++y)
+      for (int x = 0; x < 536; ++x) {
+        const int px = x + view.dx, py = y + view.dy;
+        if (px >= 700) continue;  // the rounding's columns
+        if (screen.At(88 + x, 16 + y) != DacRounded(bands[py * 700 + px])) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+
+  drivers_test::Rgb out;
+  ASSERT_TRUE(Decode(session.File("OUT.PCX"), &out));
+  EXPECT_EQ(out.width, 704);
+  ASSERT_EQ(out.height, 520);
+  int wrong = 0;
+  for (int y = 0; y < 520; ++y)
+    for (int x = 0; x < 700; ++x) wrong += out.pixels[y * 704 + x] != bands[y * 700 + x];
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(Documents, AFileThatCannotBeOpenedSaysWhyAndOpenIsOffered) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  struct Case {
+    const char* name;
+    const char* options;  // ppmtopcx's
+    int colours;
+    const char* keys;  // waiting when the program starts
+    const char* message;
+  };
+  const Case cases[] = {
+      {"256 colours", "-8bit", 17, "", "Too many colours"},
+      {"true colour", "-24bit", 17, "", "Too many colours"},
+      {"Esc during the load", "", 16, "key Esc\n", "Function cancelled"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    // Seventeen colours are one more than a planar picture holds.
+    std::string ppm = "P3\n" + std::to_string(c.colours) + " 1\n255\n";
+    for (int x = 0; x < c.colours; ++x) ppm += std::to_string(x * 15) + " 1 2\n";
+    ASSERT_TRUE(e2e::WriteFile(session.File("in.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end())));
+    ASSERT_TRUE(ToPcx(session.File("in.ppm"), session.File("IN.PCX"), c.options));
+    e2e::RunResult result = session.Run(
+        std::string(c.keys) + "wait 200\nshot refused.png\nkey Enter\nwait 100\nshot open.png\n",
+        {"IN.PCX"});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("refused.png"), kAlertX, 90, c.message));
+    EXPECT_TRUE(ShowsText(session.Shot("open.png"), 56, 56, "D:\\*.*")) << "the Open selector";
+  }
+}
+
+// --- Saving ------------------------------------------------------------------------------------
+
+TEST(Documents, AnUntitledPictureCannotBeSavedWithoutAName) {
+  Session session;
+  e2e::RunResult result = session.Run("wait 100\n" + kNew + "key alt+s\nwait 50\nshot save.png\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("save.png"), kAlertX, 90, "Can't save an untitled file"));
+  EXPECT_EQ(session.Listing(), (std::vector<std::string>{"input.script", "output.txt", "save.png"}));
+}
+
+TEST(Documents, TheOverwriteQuestionGuardsAnExistingFile) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  Session session;
+  const std::vector<uint8_t> old_bytes = {'n', 'o', 't', ' ', 'y', 'e', 't'};
+  ASSERT_TRUE(e2e::WriteFile(session.File("PIC.PCX"), old_bytes));
+  e2e::RunResult result = session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC") +
+                                      "shot question.png\nkey Esc\nwait 50\nshot declined.png\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  const e2e::Screen question = session.Shot("question.png");
+  EXPECT_TRUE(ShowsText(question, kAlertX, 92, "Overwrite existing file?"));
+  EXPECT_TRUE(ShowsText(question, kAlertX, 102, "PIC.PCX"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(session.File("PIC.PCX"), &bytes));
+  EXPECT_EQ(bytes, old_bytes) << "Cancel writes nothing";
+
+  result = session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC") + "key Enter\nwait 200\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  drivers_test::Rgb saved;
+  ASSERT_TRUE(Decode(session.File("PIC.PCX"), &saved)) << "Ok replaces it";
+  EXPECT_EQ(saved.width, 640);
+}
+
+TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
+  const std::string cancel = "click 160 130\n";
+  struct Case {
+    const char* name;
+    std::string answer;
+    bool ends;
+    const char* written;  // a file the answer saves, or null
+  };
+  const Case cases[] = {
+      {"Esc answers No", "key Esc\nwait 50\n", true, nullptr},
+      {"Yes, then the Save as selector cancelled", "key Enter\nwait 50\nkey Esc\nwait 50\n", true,
+       nullptr},
+      {"Yes, then a name", "key Enter\nwait 50\n" + Choose("KEPT"), true, "KEPT.PCX"},
+      {"Cancel keeps the program running", cancel + "wait 50\n", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    // A press on the canvas reaches the current tool and marks the picture changed.
+    e2e::RunResult result = session.Run("wait 100\n" + kNew + "click 300 200\nwait 50\n" +
+                                        "key alt+q\nwait 50\nshot question.png\n" + c.answer +
+                                        "shot after.png\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const e2e::Screen question = session.Shot("question.png");
+    EXPECT_TRUE(ShowsText(question, kAlertX, 82, "Do you want to save the"));
+    EXPECT_TRUE(ShowsText(question, kAlertX, 102, "before quitting?"));
+    EXPECT_EQ(session.Exists("after.png"), !c.ends);
+    if (c.written) {
+      EXPECT_TRUE(session.Exists(c.written));
+    }
+  }
+}
+
+// The file-size limit of the process stands in for a disk that fills up: writes beyond it fail
+// (the signal that would end the program is ignored, and a program started meanwhile inherits
+// both).
+class DiskSpace {
+ public:
+  explicit DiskSpace(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~DiskSpace() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+  DiskSpace(const DiskSpace&) = delete;
+  DiskSpace& operator=(const DiskSpace&) = delete;
+
+ private:
+  rlimit saved_;
+  void (*previous_)(int);
+};
+
+TEST(Documents, ADiskFillingUpDuringSaveLeavesTheOldFileByteForByte) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  Session session;
+  // White where the canvas shows it, noise below: the file is large, the shots small.
+  std::mt19937 random(7);
+  std::vector<int> noise(640 * 800);
+  for (int& n : noise) n = static_cast<int>(random() % 16);
+  WritePpm(session.File("noise.ppm"), 640, 1600,
+           [&](int x, int y) { return y < 800 ? 15 : noise[(y - 800) * 640 + x]; });
+  ASSERT_TRUE(ToPcx(session.File("noise.ppm"), session.File("NOISE.PCX")));
+  ASSERT_GT(std::filesystem::file_size(session.File("NOISE.PCX")), 250000u);
+  WritePpm(session.File("old.ppm"), 64, 32, Bands);
+  ASSERT_TRUE(ToPcx(session.File("old.ppm"), session.File("TARGET.PCX")));
+  std::vector<uint8_t> old_bytes;
+  ASSERT_TRUE(e2e::ReadFile(session.File("TARGET.PCX"), &old_bytes));
+  const std::vector<std::string> before = session.Listing();
+
+  e2e::RunResult result;
+  {
+    DiskSpace space(150000);
+    result = session.Run("wait 8000\n" + kSaveAs + Choose("TARGET") +
+                             "shot question.png\nkey Enter\nwait 500\nshot failed.png\n"
+                             "key Enter\nwait 50\n",
+                         {"NOISE.PCX"});
+  }
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 92, "Overwrite existing file?"));
+  EXPECT_TRUE(ShowsText(session.Shot("failed.png"), kAlertX, 90, "Error writing file"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(session.File("TARGET.PCX"), &bytes));
+  EXPECT_EQ(bytes, old_bytes);
+  std::vector<std::string> expected = before;
+  for (const char* added : {"failed.png", "input.script", "output.txt", "question.png"})
+    expected.push_back(added);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(session.Listing(), expected) << "nothing the failed write made is left";
+}
+
+// --- Save screen -------------------------------------------------------------------------------
+
+TEST(Documents, AltOneSavesTheScreenOnTheDesktopAndInsideADialog) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  struct Case {
+    const char* name;
+    std::string before;  // what is on the screen when Alt+1 is pressed
+  };
+  const Case cases[] = {
+      {"the desktop", ""},
+      {"the New dialog", "key alt+n\nwait 50\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    e2e::RunResult result = session.Run("wait 100\n" + c.before + "shot screen.png\n" +
+                                        "key alt+1\nwait 50\n" + Choose("SAVED") +
+                                        "shot back.png\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const e2e::Screen screen = session.Shot("screen.png");
+    EXPECT_TRUE(SameScreens(session.Shot("back.png"), screen)) << "the selector is gone again";
+    drivers_test::Rgb saved;
+    ASSERT_TRUE(Decode(session.File("SAVED.PCX"), &saved));
+    EXPECT_TRUE(ScreenSaved(saved, screen));
+  }
+}
+
+// --- Get info and File type --------------------------------------------------------------------
+
+TEST(Documents, GetInfoShowsWhatAFileHolds) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
+  Session session;
+  WritePpm(session.File("pic.ppm"), 48, 20, [](int x, int y) { return (x / 3 + y) % 16; });
+  ASSERT_TRUE(ToPcx(session.File("pic.ppm"), session.File("PIC.PCX")));
+  ASSERT_TRUE(ToPcx(session.File("pic.ppm"), session.File("DEEP.PCX"), "-24bit"));
+  ASSERT_TRUE(e2e::WriteFile(session.File("BAD.PCX"), {1, 2, 3}));
+  // 1 January 1992, 00:05 local time.
+  std::tm when = {};
+  when.tm_year = 92;
+  when.tm_mday = 1;
+  when.tm_min = 5;
+  when.tm_isdst = -1;
+  const utimbuf times = {std::mktime(&when), std::mktime(&when)};
+  ASSERT_EQ(utime(session.File("PIC.PCX").c_str(), &times), 0);
+
+  e2e::RunResult result =
+      session.Run(kGetInfo + Choose("PIC.PCX") + "shot pic.png\nkey Enter\nwait 50\n" + kGetInfo +
+                  Choose("DEEP.PCX") + "shot deep.png\nkey Enter\nwait 50\n" + kGetInfo +
+                  Choose("BAD.PCX") + "shot bad.png\nkey Enter\nwait 50\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+
+  drivers_test::Bind(kPcxDriver);
+  drivers_test::Picture picture;
+  uint32_t unpacked = 0;
+  ASSERT_EQ(drivers_test::Information(kPcxDriver, session.File("PIC.PCX"), &picture, &unpacked), 0);
+  const e2e::Screen pic = session.Shot("pic.png");
+  const std::vector<std::string> lines = {
+      "File..............PIC.PCX",
+      "Packed size......." + std::to_string(std::filesystem::file_size(session.File("PIC.PCX"))) +
+          " bytes",
+      "Unpacked size....." + std::to_string(unpacked) + " bytes",
+      "Dimensions........48 by 20",
+      "Colours...........16",
+      "Creation date.....Jan 1,1992",
+      "Creation time.....12:05pm",
+  };
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_TRUE(ShowsText(pic, 56, 74 + 10 * static_cast<int>(i), lines[i]));
+  EXPECT_TRUE(ShowsText(session.Shot("deep.png"), 56, 114, "Colours...........Infinite"));
+  EXPECT_TRUE(ShowsText(session.Shot("bad.png"), 56, 78, "Error reading BAD.PCX"));
+}
+
+TEST(Documents, FileTypeChoosesTheFormatSaveWrites) {
+  if (!drivers_test::HaveTool("giftopnm") || !drivers_test::HaveTool("ppmtogif"))
+    GTEST_SKIP() << "netpbm's GIF tools are not installed";
+  Session session;
+  // The second format of the list is GIF; its button is the second of the dialog.
+  e2e::RunResult result = session.Run(kFileType + "shot types.png\nclick 76 112\nwait 20\n" +
+                                      "key Enter\nwait 50\n" + kNew + kSaveAs + Choose("NEWPIC"));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("types.png"), 56, 66, "Set File Type"));
+  EXPECT_TRUE(ShowsText(session.Shot("types.png"), 96, 110, "GIF"));
+  EXPECT_EQ(drivers_test::Run("giftopnm " + session.File("NEWPIC.GIF") + " > /dev/null 2>&1"), 0);
+
+  // A GIF opened from the command line is saved as GIF again (after the overwrite question).
+  WritePpm(session.File("small.ppm"), 40, 16, Bands);
+  ASSERT_EQ(drivers_test::Run("ppmtogif " + session.File("small.ppm") + " > " +
+                              session.File("SMALL.GIF") + " 2>/dev/null"),
+            0);
+  result = session.Run("wait 500\nkey alt+s\nwait 50\nkey Enter\nwait 200\n" + kSaveAs +
+                           "shot save_as.png\n",
+                       {"SMALL.GIF"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("save_as.png"), 56, 56, "D:\\*.GIF")) << "Save as proposes it";
+  drivers_test::Rgb back;
+  ASSERT_EQ(drivers_test::Run("giftopnm " + session.File("SMALL.GIF") + " > " +
+                              session.File("back.ppm") + " 2>/dev/null"),
+            0);
+  ASSERT_TRUE(drivers_test::ReadPnm(session.File("back.ppm"), &back));
+  EXPECT_EQ(back.width, 40);
+}
+
+}  // namespace
