@@ -1,8 +1,8 @@
 // The documents as a user meets them: the real program run headless with input scripts, its
 // screen shots and the files it leaves, checked against netpbm where pictures cross over.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
+#include <utime.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <random>
 #include <string>
-#include <utime.h>
 #include <vector>
 
 #include "drivers/pcx/pcx_driver.h"
@@ -76,11 +75,10 @@ class Session {
     std::filesystem::create_directories(keep);
     for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
       if (entry.path().extension() == ".png")
-        std::filesystem::copy_file(
-            entry.path(),
-            std::filesystem::path(keep) / (std::string(test->name()) + "-" +
-                                           entry.path().filename().string()),
-            std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path(keep) / (std::string(test->name()) + "-" +
+                                                                  entry.path().filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
   }
   e2e::TempDir dir_;
 };
@@ -101,9 +99,8 @@ constexpr uint32_t kWhite = 0xFFFFFF;
         const bool on = glyph[row] & (0x80 >> column);
         const int px = x + 8 * static_cast<int>(i) + column;
         if (px >= 640 || (screen.At(px, y + row) == ink) != on)
-          return ::testing::AssertionFailure()
-                 << "\"" << text << "\" is not at (" << x << ", " << y << "): character " << i
-                 << " differs";
+          return ::testing::AssertionFailure() << "\"" << text << "\" is not at (" << x << ", " << y
+                                               << "): character " << i << " differs";
       }
   }
   return ::testing::AssertionSuccess();
@@ -145,11 +142,10 @@ bool HaveNetpbm() {
 
 // --- Pictures made for the tests ---------------------------------------------------------------
 
-constexpr uint8_t kEga[16][3] = {
-    {0, 0, 0},       {0, 0, 170},    {0, 170, 0},     {0, 170, 170},
-    {170, 0, 0},     {170, 0, 170},  {170, 85, 0},    {170, 170, 170},
-    {85, 85, 85},    {85, 85, 255},  {85, 255, 85},   {85, 255, 255},
-    {255, 85, 85},   {255, 85, 255}, {255, 255, 85},  {255, 255, 255}};
+constexpr uint8_t kEga[16][3] = {{0, 0, 0},     {0, 0, 170},    {0, 170, 0},    {0, 170, 170},
+                                 {170, 0, 0},   {170, 0, 170},  {170, 85, 0},   {170, 170, 170},
+                                 {85, 85, 85},  {85, 85, 255},  {85, 255, 85},  {85, 255, 255},
+                                 {255, 85, 85}, {255, 85, 255}, {255, 255, 85}, {255, 255, 255}};
 
 uint32_t Packed(const uint8_t* rgb) { return uint32_t{rgb[0]} << 16 | rgb[1] << 8 | rgb[2]; }
 
@@ -180,9 +176,9 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   Session session;
   // A new picture saved as PIC.PCX; then Quit, which asks first.
-  e2e::RunResult first = session.Run("wait 100\n" + kNew + "shot new.png\n" + kSaveAs +
-                                     Choose("PIC") + "key alt+q\nwait 50\nshot quit.png\n" +
-                                     "key Enter\nwait 50\nshot never.png\n");
+  e2e::RunResult first =
+      session.Run("wait 100\n" + kNew + "shot new.png\n" + kSaveAs + Choose("PIC") +
+                  "key alt+q\nwait 50\nshot quit.png\n" + "key Enter\nwait 50\nshot never.png\n");
   EXPECT_EQ(first.status, 0) << first.output;
   const e2e::Screen created = session.Shot("new.png");
   for (auto [x, y] : {std::pair{88, 16}, {623, 16}, {88, 463}, {623, 463}, {300, 200}})
@@ -298,7 +294,8 @@ TEST(Documents, AFileThatCannotBeOpenedSaysWhyAndOpenIsOffered) {
     // Seventeen colours are one more than a planar picture holds.
     std::string ppm = "P3\n" + std::to_string(c.colours) + " 1\n255\n";
     for (int x = 0; x < c.colours; ++x) ppm += std::to_string(x * 15) + " 1 2\n";
-    ASSERT_TRUE(e2e::WriteFile(session.File("in.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end())));
+    ASSERT_TRUE(
+        e2e::WriteFile(session.File("in.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end())));
     ASSERT_TRUE(ToPcx(session.File("in.ppm"), session.File("IN.PCX"), c.options));
     e2e::RunResult result = session.Run(
         std::string(c.keys) + "wait 200\nshot refused.png\nkey Enter\nwait 100\nshot open.png\n",
@@ -316,7 +313,8 @@ TEST(Documents, AnUntitledPictureCannotBeSavedWithoutAName) {
   e2e::RunResult result = session.Run("wait 100\n" + kNew + "key alt+s\nwait 50\nshot save.png\n");
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(ShowsText(session.Shot("save.png"), kAlertX, 90, "Can't save an untitled file"));
-  EXPECT_EQ(session.Listing(), (std::vector<std::string>{"input.script", "output.txt", "save.png"}));
+  EXPECT_EQ(session.Listing(),
+            (std::vector<std::string>{"input.script", "output.txt", "save.png"}));
 }
 
 TEST(Documents, TheOverwriteQuestionGuardsAnExistingFile) {
@@ -360,9 +358,9 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
     SCOPED_TRACE(c.name);
     Session session;
     // A press on the canvas reaches the current tool and marks the picture changed.
-    e2e::RunResult result = session.Run("wait 100\n" + kNew + "click 300 200\nwait 50\n" +
-                                        "key alt+q\nwait 50\nshot question.png\n" + c.answer +
-                                        "shot after.png\n");
+    e2e::RunResult result =
+        session.Run("wait 100\n" + kNew + "click 300 200\nwait 50\n" +
+                    "key alt+q\nwait 50\nshot question.png\n" + c.answer + "shot after.png\n");
     EXPECT_EQ(result.status, 0) << result.output;
     const e2e::Screen question = session.Shot("question.png");
     EXPECT_TRUE(ShowsText(question, kAlertX, 82, "Do you want to save the"));
@@ -451,9 +449,9 @@ TEST(Documents, AltOneSavesTheScreenOnTheDesktopAndInsideADialog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
-    e2e::RunResult result = session.Run("wait 100\n" + c.before + "shot screen.png\n" +
-                                        "key alt+1\nwait 50\n" + Choose("SAVED") +
-                                        "shot back.png\n");
+    e2e::RunResult result =
+        session.Run("wait 100\n" + c.before + "shot screen.png\n" + "key alt+1\nwait 50\n" +
+                    Choose("SAVED") + "shot back.png\n");
     EXPECT_EQ(result.status, 0) << result.output;
     const e2e::Screen screen = session.Shot("screen.png");
     EXPECT_TRUE(SameScreens(session.Shot("back.png"), screen)) << "the selector is gone again";
@@ -525,9 +523,9 @@ TEST(Documents, FileTypeChoosesTheFormatSaveWrites) {
   ASSERT_EQ(drivers_test::Run("ppmtogif " + session.File("small.ppm") + " > " +
                               session.File("SMALL.GIF") + " 2>/dev/null"),
             0);
-  result = session.Run("wait 500\nkey alt+s\nwait 50\nkey Enter\nwait 200\n" + kSaveAs +
-                           "shot save_as.png\n",
-                       {"SMALL.GIF"});
+  result = session.Run(
+      "wait 500\nkey alt+s\nwait 50\nkey Enter\nwait 200\n" + kSaveAs + "shot save_as.png\n",
+      {"SMALL.GIF"});
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(ShowsText(session.Shot("save_as.png"), 56, 56, "D:\\*.GIF")) << "Save as proposes it";
   drivers_test::Rgb back;
@@ -536,6 +534,92 @@ TEST(Documents, FileTypeChoosesTheFormatSaveWrites) {
             0);
   ASSERT_TRUE(drivers_test::ReadPnm(session.File("back.ppm"), &back));
   EXPECT_EQ(back.width, 40);
+}
+
+// --- Every format --------------------------------------------------------------------------------
+
+// Each of the seven formats as a user meets it: a picture written by netpbm opens from the
+// command line, Get info reads it, File type shows it chosen, and Save as writes a file that
+// netpbm decodes to the same pixels.
+TEST(Documents, EveryFormatOpensShowsItsInfoAndSavesBackTheSamePixels) {
+  struct Format {
+    const char* extension;
+    const char* name;     // as File type lists it
+    const char* encoder;  // netpbm, from the PPM (or PBM) on standard input
+    const char* decoder;
+    bool one_bit;  // MacPaint: a 576 x 720 one-bit page
+  };
+  const Format formats[] = {
+      {"PCX", "PCX", "ppmtopcx", "pcxtoppm", false},
+      {"GIF", "GIF", "ppmtogif", "giftopnm", false},
+      {"LBM", "IFF/LBM", "ppmtoilbm", "ilbmtoppm", false},
+      {"TIF", "TIFF", "pamtotiff -indexbits=1,2,4", "tifftopnm", false},
+      {"MAC", "MacPaint", "pbmtomacp", "macptopbm", true},
+      {"BMP", "BMP", "ppmtobmp", "bmptoppm", false},
+      {"PNG", "PNG", "pnmtopng", "pngtopam", false},
+  };
+  for (size_t i = 0; i < std::size(formats); ++i) {
+    const Format& format = formats[i];
+    SCOPED_TRACE(format.extension);
+    const std::string encoder =
+        std::string(format.encoder).substr(0, std::string(format.encoder).find(' '));
+    if (!drivers_test::HaveTool(encoder) || !drivers_test::HaveTool(format.decoder)) {
+      ADD_FAILURE() << "netpbm's " << encoder << " or " << format.decoder << " is missing";
+      continue;
+    }
+    Session session;
+    const int width = format.one_bit ? 576 : 48, height = format.one_bit ? 720 : 40;
+    std::vector<uint32_t> pixels;
+    if (format.one_bit) {
+      std::string pbm = "P1\n576 720\n";
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const bool ink = ((x / 16) + (y / 24)) % 3 == 0;
+          pbm += ink ? "1 " : "0 ";
+          pixels.push_back(ink ? kBlack : kWhite);
+        }
+        pbm += "\n";
+      }
+      ASSERT_TRUE(
+          e2e::WriteFile(session.File("src.ppm"), std::vector<uint8_t>(pbm.begin(), pbm.end())));
+    } else {
+      pixels = WritePpm(session.File("src.ppm"), width, height,
+                        [](int x, int y) { return (x / 3 + y) % 16; });
+    }
+    const std::string source = std::string("SRC.") + format.extension;
+    ASSERT_EQ(drivers_test::Run(std::string(format.encoder) + " " + session.File("src.ppm") +
+                                " > " + session.File(source) + " 2>/dev/null"),
+              0);
+
+    e2e::RunResult result = session.Run("wait 500\n" + kGetInfo + Choose(source) +
+                                            "shot info.png\nkey Enter\nwait 50\n" + kFileType +
+                                            "shot type.png\nkey Enter\nwait 50\n" + kSaveAs +
+                                            Choose("OUT") + "wait 300\nshot saved.png\n",
+                                        {source});
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("info.png"), 56, 74, "File.............." + source));
+    EXPECT_TRUE(
+        ShowsText(session.Shot("info.png"), 56, 104,
+                  "Dimensions........" + std::to_string(width) + " by " + std::to_string(height)));
+    EXPECT_TRUE(ShowsText(session.Shot("info.png"), 56, 114,
+                          format.one_bit ? "Colours...........2" : "Colours...........16"));
+    // The opened file's type is the chosen one: its box is ticked, and Save as writes it.
+    const e2e::Screen type = session.Shot("type.png");
+    EXPECT_TRUE(ShowsText(type, 96, 90 + 20 * static_cast<int>(i), format.name));
+
+    const std::string saved = session.File(std::string("OUT.") + format.extension);
+    ASSERT_TRUE(session.Exists(std::string("OUT.") + format.extension)) << result.output;
+    drivers_test::Rgb back;
+    ASSERT_EQ(drivers_test::Run(std::string(format.decoder) + " " + saved + " > " +
+                                session.File("back.pnm") + " 2>/dev/null"),
+              0);
+    ASSERT_TRUE(drivers_test::ReadPnm(session.File("back.pnm"), &back));
+    ASSERT_EQ(back.width, width);
+    ASSERT_EQ(back.height, height);
+    int differences = 0;
+    for (size_t p = 0; p < pixels.size(); ++p) differences += back.pixels[p] != pixels[p];
+    EXPECT_EQ(differences, 0);
+  }
 }
 
 }  // namespace
