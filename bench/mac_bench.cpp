@@ -3,24 +3,19 @@
 // MacBinary header. Beside them, in the same run and on the same files, netpbm's macptopbm and
 // pbmtomacp (BM_MacNetpbm*), timed around the whole command.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/driver_bench_support.h"
 #include "drivers/mac/mac_driver.h"
-#include "tests/support/driver_harness.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using drivers_bench::BenchFile;
+using drivers_bench::TimeCommand;
 
 constexpr int kWidth = 576;
 constexpr int kHeight = 720;
@@ -47,43 +42,15 @@ const std::vector<uint8_t>& PageRows() {
   return rows;
 }
 
-const uint8_t* SourceRow(uint16_t row) { return PageRows().data() + size_t{row} * kRowBytes; }
-
-int TouchingSink(const uint8_t* row, uint16_t) {
-  benchmark::DoNotOptimize(row[0] ^ row[kRowBytes - 1]);
-  return 1;
-}
-
-std::string BenchFile(const std::string& name) {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tsye_mac_bench_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    std::atexit([] {
-      fs::remove_all(fs::temp_directory_path() / ("tsye_mac_bench_" + std::to_string(getpid())));
-    });
-    return d;
-  }();
-  return (dir / name).string();
-}
-
 uint16_t WriteFile(const std::string& path, uint16_t options) {
-  std::vector<uint8_t> info(1024, 0);
-  info[kTsyeInfoWidth] = kWidth & 0xFF;
-  info[kTsyeInfoWidth + 1] = kWidth >> 8;
-  info[kTsyeInfoHeight] = kHeight & 0xFF;
-  info[kTsyeInfoHeight + 1] = kHeight >> 8;
-  info[kTsyeInfoBytesPerRow] = kRowBytes;
-  info[kTsyeInfoBitsPerPixel] = 1;
-  std::memset(info.data() + kTsyeInfoPalette + 3, 255, 3);  // colour 0 black, 1 white
-  std::string dos = drivers_test::DosPath(path);
-  return kMacDriver.write(info.data(), dos.c_str(), SourceRow, options);
+  static const std::vector<uint8_t> record = drivers_bench::WriteRecord(
+      kWidth, kHeight, kRowBytes, 1, {0, 0, 0, 255, 255, 255});  // colour 0 black, 1 white
+  drivers_bench::UseSourceRows(&PageRows(), kRowBytes);
+  return drivers_bench::WriteWithDriver(kMacDriver, record, path, options);
 }
 
 uint16_t ReadFile(const std::string& path) {
-  std::vector<uint8_t> info(1024, 0);
-  std::string dos = drivers_test::DosPath(path);
-  if (kMacDriver.information(info.data(), dos.c_str()) != 0) return kTsyeErrorOpening;
-  return kMacDriver.read(info.data(), dos.c_str(), TouchingSink, 0x200);
+  return drivers_bench::ReadWithDriver(kMacDriver, path);
 }
 
 const std::string& DriverFile(uint16_t options) {
@@ -128,15 +95,6 @@ void BM_MacDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_MacDecode)->ArgName("options")->Arg(0x201)->Arg(0x202)->Unit(benchmark::kMicrosecond);
 
-void TimeCommand(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (drivers_test::Run(command) != 0) return state.SkipWithError("the command failed");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  state.SetBytesProcessed(state.iterations() * kPageBytes);
-}
-
 // macptopbm on the driver's files: 0x202 plain, 0x201 with the MacBinary header skipped.
 void BM_MacNetpbmDecode(benchmark::State& state) {
   drivers_test::Bind(kMacDriver);
@@ -145,8 +103,10 @@ void BM_MacNetpbmDecode(benchmark::State& state) {
   const uint16_t options = static_cast<uint16_t>(state.range(0));
   const std::string& path = DriverFile(options);
   if (path.empty()) return state.SkipWithError("the driver could not write the file");
-  TimeCommand(state, std::string("macptopbm ") + (options & 2 ? "" : "-extraskip 128 ") + "'" +
-                         path + "' > /dev/null 2>&1");
+  TimeCommand(state,
+              std::string("macptopbm ") + (options & 2 ? "" : "-extraskip 128 ") + "'" + path +
+                  "' > /dev/null 2>&1",
+              kPageBytes);
 }
 BENCHMARK(BM_MacNetpbmDecode)
     ->ArgName("options")
@@ -160,7 +120,7 @@ void BM_MacNetpbmEncode(benchmark::State& state) {
   if (!drivers_test::HaveTool("pbmtomacp"))
     return state.SkipWithError("pbmtomacp is not installed");
   if (PbmFile().empty()) return state.SkipWithError("the page could not be written");
-  TimeCommand(state, "pbmtomacp '" + PbmFile() + "' > /dev/null 2>&1");
+  TimeCommand(state, "pbmtomacp '" + PbmFile() + "' > /dev/null 2>&1", kPageBytes);
 }
 BENCHMARK(BM_MacNetpbmEncode)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 

@@ -3,27 +3,23 @@
 // and on the same files, netpbm's tifftopnm and pamtotiff (BM_TifNetpbm*), timed around the
 // whole command, so their figures include starting the program and writing its output.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/driver_bench_support.h"
 #include "drivers/tif/tif_driver.h"
-#include "tests/support/driver_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using drivers_bench::BenchFile;
+using drivers_bench::kRowBytes;
+using drivers_bench::kSide;
+using drivers_bench::TimeCommand;
 
-constexpr int kSide = 4096;
-constexpr int kPlaneBytes = kSide / 8;
-constexpr int kRowBytes = 4 * kPlaneBytes;
 constexpr int64_t kPixelBytes = int64_t{kSide} * kSide / 2;  // 4 bits a pixel
 
 const uint32_t kEga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
@@ -47,7 +43,6 @@ struct BenchPicture {
 const BenchPicture& Picture() {
   static BenchPicture* made = [] {
     auto* b = new BenchPicture;
-    b->planar.assign(static_cast<size_t>(kRowBytes) * kSide, 0);
     b->picture.width = b->picture.height = kSide;
     b->picture.bits_per_pixel = 4;
     b->picture.indices.resize(static_cast<size_t>(kSide) * kSide);
@@ -57,59 +52,23 @@ const BenchPicture& Picture() {
         b->picture.palette[3 * i + c] = static_cast<uint8_t>(kEga[i] >> (16 - 8 * c));
     uint32_t noise = 2463534242u;
     for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) {
-        uint8_t index = PixelAt(x, y, &noise);
-        b->picture.indices[static_cast<size_t>(y) * kSide + x] = index;
-        for (int p = 0; p < 4; ++p)
-          if (index >> p & 1)
-            b->planar[static_cast<size_t>(y) * kRowBytes + p * kPlaneBytes + x / 8] |=
-                static_cast<uint8_t>(0x80 >> (x % 8));
-      }
+      for (int x = 0; x < kSide; ++x)
+        b->picture.indices[static_cast<size_t>(y) * kSide + x] = PixelAt(x, y, &noise);
+    b->planar = drivers_bench::PlanarRows(b->picture, kRowBytes);
     return b;
   }();
   return *made;
 }
 
-const uint8_t* SourceRow(uint16_t row) { return Picture().planar.data() + size_t{row} * kRowBytes; }
-
-int TouchingSink(const uint8_t* row, uint16_t) {
-  benchmark::DoNotOptimize(row[0] ^ row[kRowBytes - 1]);
-  return 1;
-}
-
-std::string BenchFile(const std::string& name) {
-  static const fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tsye_tif_bench_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    std::atexit([] {
-      fs::remove_all(fs::temp_directory_path() / ("tsye_tif_bench_" + std::to_string(getpid())));
-    });
-    return d;
-  }();
-  return (dir / name).string();
-}
-
 uint16_t WriteFile(const std::string& path, uint16_t options) {
-  std::vector<uint8_t> info(1024, 0);
-  auto put16 = [&](int at, int v) {
-    info[at] = static_cast<uint8_t>(v);
-    info[at + 1] = static_cast<uint8_t>(v >> 8);
-  };
-  put16(kTsyeInfoWidth, kSide);
-  put16(kTsyeInfoHeight, kSide);
-  put16(kTsyeInfoBytesPerRow, kRowBytes);
-  put16(kTsyeInfoBitsPerPixel, 4);
-  std::memcpy(info.data() + kTsyeInfoPalette, Picture().picture.palette.data(), 48);
-  std::strcpy(reinterpret_cast<char*>(info.data() + kTsyeInfoCreator), "Tessary 16 bench");
-  std::string dos = drivers_test::DosPath(path);
-  return kTifDriver.write(info.data(), dos.c_str(), SourceRow, options);
+  static const std::vector<uint8_t> record = drivers_bench::WriteRecord(
+      kSide, kSide, kRowBytes, 4, Picture().picture.palette, "Tessary 16 bench");
+  drivers_bench::UseSourceRows(&Picture().planar, kRowBytes);
+  return drivers_bench::WriteWithDriver(kTifDriver, record, path, options);
 }
 
 uint16_t ReadFile(const std::string& path) {
-  std::vector<uint8_t> info(1024, 0);
-  std::string dos = drivers_test::DosPath(path);
-  if (kTifDriver.information(info.data(), dos.c_str()) != 0) return kTsyeErrorOpening;
-  return kTifDriver.read(info.data(), dos.c_str(), TouchingSink, 0x200);
+  return drivers_bench::ReadWithDriver(kTifDriver, path);
 }
 
 // The driver's file for `options`, written once.
@@ -174,16 +133,6 @@ void BM_TifDecodeLzw(benchmark::State& state) {
 }
 BENCHMARK(BM_TifDecodeLzw)->Unit(benchmark::kMillisecond);
 
-// One netpbm command a time, timed by hand.
-void TimeCommand(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    if (drivers_test::Run(command) != 0) return state.SkipWithError("the command failed");
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-  }
-  state.SetBytesProcessed(state.iterations() * kPixelBytes);
-}
-
 // Arguments 0x200 and 0x210: tifftopnm on the driver's PackBits and plain files; 5: on the LZW
 // file from pamtotiff.
 void BM_TifNetpbmDecode(benchmark::State& state) {
@@ -193,7 +142,7 @@ void BM_TifNetpbmDecode(benchmark::State& state) {
   const std::string& path =
       state.range(0) == 5 ? LzwFile() : DriverFile(static_cast<uint16_t>(state.range(0)));
   if (path.empty()) return state.SkipWithError("no file to decode");
-  TimeCommand(state, "tifftopnm '" + path + "' > /dev/null 2>&1");
+  TimeCommand(state, "tifftopnm '" + path + "' > /dev/null 2>&1", kPixelBytes);
 }
 BENCHMARK(BM_TifNetpbmDecode)
     ->ArgName("file")
@@ -210,8 +159,10 @@ void BM_TifNetpbmEncode(benchmark::State& state) {
     return state.SkipWithError("pamtotiff is not installed");
   if (PpmFile().empty()) return state.SkipWithError("the picture could not be written");
   const char* codec = state.range(0) & 0x10 ? "-none" : "-packbits";
-  TimeCommand(state, std::string("pamtotiff -indexbits=1,2,4 ") + codec + " '" + PpmFile() +
-                         "' > /dev/null 2>&1");
+  TimeCommand(
+      state,
+      std::string("pamtotiff -indexbits=1,2,4 ") + codec + " '" + PpmFile() + "' > /dev/null 2>&1",
+      kPixelBytes);
 }
 BENCHMARK(BM_TifNetpbmEncode)
     ->ArgName("options")

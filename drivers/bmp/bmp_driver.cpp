@@ -14,6 +14,9 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "drivers/common/host_io.h"
+#include "drivers/common/packed_rows.h"
+
 namespace bmp {
 namespace {
 
@@ -26,7 +29,6 @@ constexpr uint32_t kLargestHeaderSize = 124;  // BITMAPV5HEADER
 constexpr uint32_t kLargestRecordDimension = 0xFFFF;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionRle4 = 2;
-constexpr uint16_t kReadChunk = 0x8000;
 constexpr uint16_t kInputBufferSize = 4096;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -75,27 +77,11 @@ struct Block {
 };
 
 bool ReadExact(int handle, void* buffer, uint32_t count) {
-  uint8_t* at = static_cast<uint8_t*>(buffer);
-  while (count > 0) {
-    uint16_t ask = count < kReadChunk ? static_cast<uint16_t>(count) : kReadChunk;
-    uint16_t got = host->read(handle, at, ask);
-    if (got == 0) return false;
-    at += got;
-    count -= got;
-  }
-  return true;
+  return driver_io::ReadExact(host, handle, buffer, count);
 }
 
 bool WriteExact(int handle, const void* buffer, uint32_t count) {
-  const uint8_t* at = static_cast<const uint8_t*>(buffer);
-  while (count > 0) {
-    uint16_t ask = count < kReadChunk ? static_cast<uint16_t>(count) : kReadChunk;
-    uint16_t put = host->write(handle, at, ask);
-    if (put != ask) return false;
-    at += put;
-    count -= put;
-  }
-  return true;
+  return driver_io::WriteExact(host, handle, buffer, count);
 }
 
 // What the headers say, checked.
@@ -207,67 +193,6 @@ uint32_t UnpackedSize(const Header& header) {
   return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
 }
 
-// 4-bit rows convert eight pixels at a time. kNibblesToPlanes turns a byte of two pixels into
-// their bits in each plane (byte k of the word is plane k; the first pixel lands in bit 7, the
-// second in bit 6), to be shifted right by 2 for each pair further on; kPlaneToNibbles turns a
-// plane byte into bit 0 of eight nibbles, the first pixel in the top nibble of the word.
-struct Table {
-  uint32_t entry[256];
-};
-
-constexpr Table MakeNibblesToPlanes() {
-  Table table = {};
-  for (uint32_t b = 0; b < 256; ++b) {
-    uint32_t word = 0;
-    for (uint32_t plane = 0; plane < 4; ++plane) {
-      word |= ((b >> (4 + plane)) & 1) << (8 * plane + 7);
-      word |= ((b >> plane) & 1) << (8 * plane + 6);
-    }
-    table.entry[b] = word;
-  }
-  return table;
-}
-
-constexpr Table MakePlaneToNibbles() {
-  Table table = {};
-  for (uint32_t q = 0; q < 256; ++q) {
-    uint32_t word = 0;
-    for (uint32_t pixel = 0; pixel < 8; ++pixel)
-      word |= ((q >> (7 - pixel)) & 1) << (28 - 4 * pixel);
-    table.entry[q] = word;
-  }
-  return table;
-}
-
-constexpr Table kNibblesToPlanes = MakeNibblesToPlanes();
-constexpr Table kPlaneToNibbles = MakePlaneToNibbles();
-
-// A file row (at least FileRowBytes long) into the program's planar row.
-void FileRowToPlanes(const uint8_t* packed, uint32_t width, uint32_t bits, uint8_t* planar) {
-  uint32_t plane_bytes = PlaneBytes(width);
-  if (bits == 1) {
-    memcpy(planar, packed, plane_bytes);
-  } else if (bits == 4) {
-    for (uint32_t i = 0; i < plane_bytes; ++i, packed += 4) {
-      uint32_t word = kNibblesToPlanes.entry[packed[0]] | kNibblesToPlanes.entry[packed[1]] >> 2 |
-                      kNibblesToPlanes.entry[packed[2]] >> 4 |
-                      kNibblesToPlanes.entry[packed[3]] >> 6;
-      planar[i] = static_cast<uint8_t>(word);
-      planar[plane_bytes + i] = static_cast<uint8_t>(word >> 8);
-      planar[2 * plane_bytes + i] = static_cast<uint8_t>(word >> 16);
-      planar[3 * plane_bytes + i] = static_cast<uint8_t>(word >> 24);
-    }
-  } else {
-    memset(planar, 0, 2 * plane_bytes);
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t index = packed[x / 4] >> (6 - 2 * (x % 4)) & 3;
-      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-      if (index & 1) planar[x / 8] |= bit;
-      if (index & 2) planar[plane_bytes + x / 8] |= bit;
-    }
-  }
-}
-
 // The rows of one read, sent to the host in file order.
 struct RowOutput {
   const Header* header = nullptr;
@@ -280,7 +205,7 @@ struct RowOutput {
 // Sends the packed row as the next row of the file; false when the user asked to stop.
 bool SendRow(RowOutput* out) {
   const Header& header = *out->header;
-  FileRowToPlanes(out->packed, header.width, header.bits, out->planar);
+  driver_rows::PackedToPlanar(out->packed, header.width, header.bits, out->planar);
   uint32_t row = header.top_down ? out->rows_sent : header.height - 1 - out->rows_sent;
   ++out->rows_sent;
   return out->sink(out->planar, static_cast<uint16_t>(row)) != 0;
@@ -421,20 +346,11 @@ uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
 // The program's planar row into a file row of `bits` (1 or 4) per pixel, padding cleared.
 void PlanesToFileRow(const uint8_t* planar, uint32_t width, uint32_t planes, uint32_t bits,
                      uint8_t* packed, uint32_t row_bytes) {
-  uint32_t plane_bytes = PlaneBytes(width);
   memset(packed, 0, row_bytes);
   if (bits == 1) {
-    memcpy(packed, planar, plane_bytes);
+    memcpy(packed, planar, PlaneBytes(width));
   } else {
-    for (uint32_t i = 0; i < plane_bytes; ++i) {
-      uint32_t word = 0;
-      for (uint32_t plane = 0; plane < planes; ++plane)
-        word |= kPlaneToNibbles.entry[planar[plane * plane_bytes + i]] << plane;
-      packed[4 * i] = static_cast<uint8_t>(word >> 24);
-      packed[4 * i + 1] = static_cast<uint8_t>(word >> 16);
-      packed[4 * i + 2] = static_cast<uint8_t>(word >> 8);
-      packed[4 * i + 3] = static_cast<uint8_t>(word);
-    }
+    driver_rows::PlanarToNibbles(planar, width, planes, packed);
   }
   // Bits past the last pixel are not the picture's: clear them.
   uint32_t used_bits = width * bits;

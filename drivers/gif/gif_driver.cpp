@@ -24,7 +24,18 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/host_io.h"
+
 namespace {
+
+using driver_io::Byte;
+using driver_io::Bytes;
+using driver_io::Flush;
+using driver_io::Put;
+using driver_io::PutByte;
+using driver_io::Reader;
+using driver_io::Resources;
+using driver_io::Writer;
 
 const TsyeHostServices* host = nullptr;
 
@@ -40,59 +51,6 @@ void Put16(uint8_t* p, uint32_t v) {
 void Put32(uint8_t* p, uint32_t v) {
   Put16(p, v);
   Put16(p + 2, v >> 16);
-}
-
-// The file and the one memory block of an entry, given back on every way out.
-struct Resources {
-  int handle = -1;
-  uint8_t* block = nullptr;
-  ~Resources() {
-    if (handle >= 0) host->close(handle);
-    if (block) host->release(block);
-  }
-  // Closes the file now, for the write entry, which must see whether the close worked.
-  bool Close() {
-    int result = host->close(handle);
-    handle = -1;
-    return result == 0;
-  }
-};
-
-// Buffered reading through the host's DOS read. The buffer is the first kBufferSize bytes of
-// the entry's block; before the block exists, a small one on the stack serves the header.
-struct Reader {
-  int handle = -1;
-  uint8_t* buffer = nullptr;
-  uint16_t size = 0;
-  uint16_t length = 0;
-  uint16_t at = 0;
-};
-
-// The next byte, or -1 at the end of the file or on a read error.
-int Byte(Reader* r) {
-  if (r->at == r->length) {
-    r->length = host->read(r->handle, r->buffer, r->size);
-    r->at = 0;
-    if (r->length == 0) return -1;
-  }
-  return r->buffer[r->at++];
-}
-
-bool Bytes(Reader* r, uint8_t* out, uint32_t count) {
-  while (count > 0) {
-    if (r->at == r->length) {
-      r->length = host->read(r->handle, r->buffer, r->size);
-      r->at = 0;
-      if (r->length == 0) return false;
-    }
-    uint32_t n = static_cast<uint32_t>(r->length - r->at);
-    if (n > count) n = count;
-    memcpy(out, r->buffer + r->at, n);
-    r->at = static_cast<uint16_t>(r->at + n);
-    out += n;
-    count -= n;
-  }
-  return true;
 }
 
 // What the header blocks say about the first image.
@@ -177,11 +135,9 @@ uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reade
 }
 
 uint16_t Information(uint8_t* info, const char* path) {
-  Resources resources;
+  Resources resources(host);
   uint8_t buffer[512];
-  Reader reader;
-  reader.buffer = buffer;
-  reader.size = sizeof buffer;
+  Reader reader{host, -1, buffer, sizeof buffer};
   Image image;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
   if (result != kTsyeOk) return result;
@@ -280,11 +236,9 @@ uint16_t EmitRow(RowOutput* out) {
 }
 
 uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags) {
-  Resources resources;
+  Resources resources(host);
   uint8_t header_buffer[512];
-  Reader reader;
-  reader.buffer = header_buffer;
-  reader.size = sizeof header_buffer;
+  Reader reader{host, -1, header_buffer, sizeof header_buffer};
   Image image;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
   if (result != kTsyeOk) return result;
@@ -304,11 +258,7 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags)
   uint8_t* stack = suffix + kMaxCodes;
   // The image data goes on in the larger buffer, starting with what the header left unread.
   uint8_t* buffer = stack + kMaxCodes;
-  memcpy(buffer, reader.buffer + reader.at, reader.length - reader.at);
-  reader.length = static_cast<uint16_t>(reader.length - reader.at);
-  reader.at = 0;
-  reader.buffer = buffer;
-  reader.size = kBufferSize;
+  driver_io::MoveToBuffer(&reader, buffer, kBufferSize);
   RowOutput out;
   out.pixels = buffer + kBufferSize;
   out.planar = out.pixels + pixel_bytes;
@@ -377,34 +327,6 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags)
   }
   return kTsyeOk;
 }
-
-// Buffered writing through the host's DOS write.
-struct Writer {
-  int handle = -1;
-  uint8_t* buffer = nullptr;
-  uint16_t length = 0;
-  bool failed = false;
-};
-
-void Flush(Writer* w) {
-  if (w->length > 0 && !w->failed && host->write(w->handle, w->buffer, w->length) != w->length)
-    w->failed = true;
-  w->length = 0;
-}
-
-void Put(Writer* w, const uint8_t* data, uint32_t count) {
-  while (count > 0) {
-    if (w->length == kBufferSize) Flush(w);
-    uint32_t n = kBufferSize - w->length;
-    if (n > count) n = count;
-    memcpy(w->buffer + w->length, data, n);
-    w->length = static_cast<uint16_t>(w->length + n);
-    data += n;
-    count -= n;
-  }
-}
-
-void PutByte(Writer* w, uint8_t byte) { Put(w, &byte, 1); }
 
 // The LZW encoder: a hash table from (prefix code, value) to the code of that string.
 constexpr uint32_t kHashSize = 8192;  // twice the codes, so probe chains stay short
@@ -493,16 +415,14 @@ uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t o
   if (width == 0 || height == 0 || planes < 1 || planes > 4 || bytes_per_row < planes * plane_bytes)
     return kTsyeBadData;
 
-  Resources resources;
+  Resources resources(host);
   resources.handle = host->create(path);
   if (resources.handle < 0) return kTsyeErrorCreating;
   uint32_t pixel_bytes = static_cast<uint32_t>(plane_bytes) * 8;
   uint32_t size = kBufferSize + kHashSize * (sizeof(int32_t) + sizeof(uint16_t)) + pixel_bytes;
   resources.block = static_cast<uint8_t*>(host->allocate(size));
   if (!resources.block) return kTsyeNoMemory;
-  Writer writer;
-  writer.handle = resources.handle;
-  writer.buffer = resources.block;
+  Writer writer{host, resources.handle, resources.block, kBufferSize};
   Encoder encoder;
   encoder.writer = &writer;
   encoder.keys = reinterpret_cast<int32_t*>(resources.block + kBufferSize);

@@ -23,7 +23,17 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/host_io.h"
+
 namespace {
+
+using driver_io::Bytes;
+using driver_io::Flush;
+using driver_io::Put;
+using driver_io::PutByte;
+using driver_io::Reader;
+using driver_io::Resources;
+using driver_io::Writer;
 
 const TsyeHostServices* host = nullptr;
 
@@ -52,53 +62,7 @@ void PutBig32(uint8_t* p, uint32_t v) {
   PutBig16(p + 2, v);
 }
 
-// The file and the one memory block of an entry, given back on every way out.
-struct Resources {
-  int handle = -1;
-  uint8_t* block = nullptr;
-  ~Resources() {
-    if (handle >= 0) host->close(handle);
-    if (block) host->release(block);
-  }
-  // Closes the file now, for the write entry, which must see whether the close worked.
-  bool Close() {
-    int result = host->close(handle);
-    handle = -1;
-    return result == 0;
-  }
-};
-
-// Buffered reading through the host's DOS read, with the file position kept for the chunk walk.
-struct Reader {
-  int handle = -1;
-  uint8_t* buffer = nullptr;
-  uint16_t size = 0;
-  uint16_t length = 0;
-  uint16_t at = 0;
-  uint32_t position = 0;  // file offset of buffer[at]
-};
-
-bool Refill(Reader* r) {
-  r->length = host->read(r->handle, r->buffer, r->size);
-  r->at = 0;
-  return r->length != 0;
-}
-
-bool Bytes(Reader* r, uint8_t* out, uint32_t count) {
-  while (count > 0) {
-    if (r->at == r->length && !Refill(r)) return false;
-    uint32_t n = static_cast<uint32_t>(r->length - r->at);
-    if (n > count) n = count;
-    memcpy(out, r->buffer + r->at, n);
-    r->at = static_cast<uint16_t>(r->at + n);
-    r->position += n;
-    out += n;
-    count -= n;
-  }
-  return true;
-}
-
-// Moves to a file offset at or after the current one.
+// Moves the reader to a file offset at or after the current one.
 bool SkipTo(Reader* r, uint32_t offset) {
   uint32_t ahead = offset - r->position;
   if (ahead <= static_cast<uint32_t>(r->length - r->at)) {
@@ -189,11 +153,9 @@ uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reade
 }
 
 uint16_t Information(uint8_t* info, const char* path) {
-  Resources resources;
+  Resources resources(host);
   uint8_t buffer[512];
-  Reader reader;
-  reader.buffer = buffer;
-  reader.size = sizeof buffer;
+  Reader reader{host, -1, buffer, sizeof buffer};
   Bitmap bitmap;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
   if (result != kTsyeOk) return result;
@@ -263,11 +225,9 @@ uint16_t ChunkyToPlanes(const uint8_t* pixels, int width, int planes, uint8_t* r
 }
 
 uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags) {
-  Resources resources;
+  Resources resources(host);
   uint8_t header_buffer[512];
-  Reader reader;
-  reader.buffer = header_buffer;
-  reader.size = sizeof header_buffer;
+  Reader reader{host, -1, header_buffer, sizeof header_buffer};
   Bitmap bitmap;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
   if (result != kTsyeOk) return result;
@@ -291,11 +251,7 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags)
   uint8_t* row = line + line_size;
 
   // BODY's data goes on in the larger buffer, starting with what the header left unread.
-  memcpy(resources.block, reader.buffer + reader.at, reader.length - reader.at);
-  reader.length = static_cast<uint16_t>(reader.length - reader.at);
-  reader.at = 0;
-  reader.buffer = resources.block;
-  reader.size = kBufferSize;
+  driver_io::MoveToBuffer(&reader, resources.block, kBufferSize);
   Body body;
   body.reader = &reader;
   body.left = bitmap.body_length;
@@ -315,36 +271,6 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags)
   }
   return kTsyeOk;
 }
-
-// Buffered writing through the host's DOS write, counting the bytes written.
-struct Writer {
-  int handle = -1;
-  uint8_t* buffer = nullptr;
-  uint16_t length = 0;
-  uint32_t total = 0;
-  bool failed = false;
-};
-
-void Flush(Writer* w) {
-  if (w->length > 0 && !w->failed && host->write(w->handle, w->buffer, w->length) != w->length)
-    w->failed = true;
-  w->length = 0;
-}
-
-void Put(Writer* w, const uint8_t* data, uint32_t count) {
-  w->total += count;
-  while (count > 0) {
-    if (w->length == kBufferSize) Flush(w);
-    uint32_t n = kBufferSize - w->length;
-    if (n > count) n = count;
-    memcpy(w->buffer + w->length, data, n);
-    w->length = static_cast<uint16_t>(w->length + n);
-    data += n;
-    count -= n;
-  }
-}
-
-void PutByte(Writer* w, uint8_t byte) { Put(w, &byte, 1); }
 
 // One plane's row in ByteRun1: runs of three or more equal bytes repeat, the rest is literal.
 void PackRow(Writer* w, const uint8_t* data, uint32_t size) {
@@ -387,15 +313,13 @@ uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t o
     return kTsyeBadData;
   bool compress = (options & kOptionUncompressed) == 0;
 
-  Resources resources;
+  Resources resources(host);
   resources.handle = host->create(path);
   if (resources.handle < 0) return kTsyeErrorCreating;
   uint32_t row_bytes = (width + 15u) / 16 * 2;
   resources.block = static_cast<uint8_t*>(host->allocate(kBufferSize + row_bytes));
   if (!resources.block) return kTsyeNoMemory;
-  Writer writer;
-  writer.handle = resources.handle;
-  writer.buffer = resources.block;
+  Writer writer{host, resources.handle, resources.block, kBufferSize};
   uint8_t* plane_row = resources.block + kBufferSize;
 
   uint8_t header[12 + 8 + 20 + 8];

@@ -15,13 +15,15 @@
 #include <setjmp.h>
 #include <string.h>
 
+#include "drivers/common/host_io.h"
+#include "drivers/common/packed_rows.h"
+
 namespace png_format {
 namespace {
 
 const TsyeHostServices* host = nullptr;
 
 constexpr uint32_t kLargestRecordDimension = 0xFFFF;
-constexpr uint16_t kTransferChunk = 0x8000;
 constexpr uint16_t kInputBufferSize = 4096;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -111,14 +113,10 @@ void ReadData(png_structp png, png_bytep data, size_t length) {
 
 void WriteData(png_structp png, png_bytep data, size_t length) {
   Session* session = Of(png);
-  while (length > 0) {
-    uint16_t count = length < kTransferChunk ? static_cast<uint16_t>(length) : kTransferChunk;
-    if (host->write(session->handle, data, count) != count) {
-      session->failure = kTsyeErrorWriting;
-      png_error(png, "write");
-    }
-    data += count;
-    length -= count;
+  if (length > 0xFFFFFFFFu ||
+      !driver_io::WriteExact(host, session->handle, data, static_cast<uint32_t>(length))) {
+    session->failure = kTsyeErrorWriting;
+    png_error(png, "write");
   }
 }
 
@@ -134,67 +132,6 @@ uint16_t Guarded(Session* session, Step step) {
   return step(session);
 }
 
-// Eight 4-bit pixels convert with four lookups each way; see FileRowToPlanes in the BMP
-// driver for the same scheme. kNibblesToPlanes: a byte of two pixels into their bits in each
-// plane (byte k of the word is plane k, first pixel in bit 7, second in bit 6). kPlaneToNibbles:
-// a plane byte into bit 0 of eight nibbles, first pixel in the top nibble.
-struct Table {
-  uint32_t entry[256];
-};
-
-constexpr Table MakeNibblesToPlanes() {
-  Table table = {};
-  for (uint32_t b = 0; b < 256; ++b) {
-    uint32_t word = 0;
-    for (uint32_t plane = 0; plane < 4; ++plane) {
-      word |= ((b >> (4 + plane)) & 1) << (8 * plane + 7);
-      word |= ((b >> plane) & 1) << (8 * plane + 6);
-    }
-    table.entry[b] = word;
-  }
-  return table;
-}
-
-constexpr Table MakePlaneToNibbles() {
-  Table table = {};
-  for (uint32_t q = 0; q < 256; ++q) {
-    uint32_t word = 0;
-    for (uint32_t pixel = 0; pixel < 8; ++pixel)
-      word |= ((q >> (7 - pixel)) & 1) << (28 - 4 * pixel);
-    table.entry[q] = word;
-  }
-  return table;
-}
-
-constexpr Table kNibblesToPlanes = MakeNibblesToPlanes();
-constexpr Table kPlaneToNibbles = MakePlaneToNibbles();
-
-// libpng's packed row (with room for a whole last group of 8 pixels) into a planar row.
-void PackedToPlanes(const uint8_t* packed, uint32_t width, int depth, uint8_t* planar) {
-  uint32_t plane_bytes = PlaneBytes(width);
-  if (depth == 1) {
-    memcpy(planar, packed, plane_bytes);
-  } else if (depth == 4) {
-    for (uint32_t i = 0; i < plane_bytes; ++i, packed += 4) {
-      uint32_t word = kNibblesToPlanes.entry[packed[0]] | kNibblesToPlanes.entry[packed[1]] >> 2 |
-                      kNibblesToPlanes.entry[packed[2]] >> 4 |
-                      kNibblesToPlanes.entry[packed[3]] >> 6;
-      planar[i] = static_cast<uint8_t>(word);
-      planar[plane_bytes + i] = static_cast<uint8_t>(word >> 8);
-      planar[2 * plane_bytes + i] = static_cast<uint8_t>(word >> 16);
-      planar[3 * plane_bytes + i] = static_cast<uint8_t>(word >> 24);
-    }
-  } else {
-    memset(planar, 0, 2 * plane_bytes);
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t index = packed[x / 4] >> (6 - 2 * (x % 4)) & 3;
-      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-      if (index & 1) planar[x / 8] |= bit;
-      if (index & 2) planar[plane_bytes + x / 8] |= bit;
-    }
-  }
-}
-
 // A planar row of `planes` planes into a packed row of `depth` bits a pixel; the bits after the
 // last pixel are cleared. `packed` has room for whole groups of 8 pixels.
 void PlanesToPacked(const uint8_t* planar, uint32_t width, uint32_t planes, int depth,
@@ -203,15 +140,7 @@ void PlanesToPacked(const uint8_t* planar, uint32_t width, uint32_t planes, int 
   if (depth == 1) {
     memcpy(packed, planar, plane_bytes);
   } else if (depth == 4) {
-    for (uint32_t i = 0; i < plane_bytes; ++i) {
-      uint32_t word = 0;
-      for (uint32_t plane = 0; plane < planes; ++plane)
-        word |= kPlaneToNibbles.entry[planar[plane * plane_bytes + i]] << plane;
-      packed[4 * i] = static_cast<uint8_t>(word >> 24);
-      packed[4 * i + 1] = static_cast<uint8_t>(word >> 16);
-      packed[4 * i + 2] = static_cast<uint8_t>(word >> 8);
-      packed[4 * i + 3] = static_cast<uint8_t>(word);
-    }
+    driver_rows::PlanarToNibbles(planar, width, planes, packed);
   } else {
     memset(packed, 0, (width + 3) / 4);
     for (uint32_t x = 0; x < width; ++x) {
@@ -280,7 +209,7 @@ uint16_t ReadRows(Session* session) {
   png_structp png = session->png;
   int passes = png_set_interlace_handling(png);
   png_read_update_info(png, session->info);
-  // Whole words for PackedToPlanes' groups of 8 pixels.
+  // Whole words for PackedToPlanar's groups of 8 pixels.
   session->row_stride = static_cast<uint32_t>(png_get_rowbytes(png, session->info) + 3) / 4 * 4;
   uint64_t bytes = static_cast<uint64_t>(session->row_stride) * (passes > 1 ? session->height : 1);
   if (bytes > 0xFFFFFFFFu) return kTsyeNoMemory;
@@ -293,7 +222,7 @@ uint16_t ReadRows(Session* session) {
   if (passes == 1) {
     for (uint32_t y = 0; y < session->height; ++y) {
       png_read_row(png, session->rows, nullptr);
-      PackedToPlanes(session->rows, session->width, session->depth, session->planar);
+      driver_rows::PackedToPlanar(session->rows, session->width, session->depth, session->planar);
       if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
     }
     return kTsyeOk;
@@ -303,8 +232,8 @@ uint16_t ReadRows(Session* session) {
     for (uint32_t y = 0; y < session->height; ++y)
       png_read_row(png, session->rows + static_cast<size_t>(y) * session->row_stride, nullptr);
   for (uint32_t y = 0; y < session->height; ++y) {
-    PackedToPlanes(session->rows + static_cast<size_t>(y) * session->row_stride, session->width,
-                   session->depth, session->planar);
+    driver_rows::PackedToPlanar(session->rows + static_cast<size_t>(y) * session->row_stride,
+                                session->width, session->depth, session->planar);
     if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
   }
   return kTsyeOk;

@@ -2,98 +2,27 @@
 // netpbm both ways, and what the driver holds (files, far-heap blocks) on every way out.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "drivers/bmp/bmp_driver.h"
-#include "platform/dos_files.h"
-#include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
 namespace {
 
+using drivers_test::DistinctPalette;
+using drivers_test::HalfNoisePicture;
+using drivers_test::IndexRows;
+using drivers_test::ledger;
+using drivers_test::Pattern;
 using drivers_test::Picture;
+using drivers_test::Rows;
 
-// --- Host services that keep count -----------------------------------------------------------
-
-// The harness's services, counting the files and blocks the driver holds, and able to fail an
-// allocation or the writes after a number of bytes.
-struct Ledger {
-  int open_files = 0;
-  int blocks = 0;
-  int allocations_before_failure = -1;  // -1: never fail
-  long bytes_before_write_failure = -1;
-};
-Ledger ledger;
-
-int CountedOpen(const char* path, uint8_t mode) {
-  int handle = dos::Open(path, mode);
-  if (handle >= 0) ++ledger.open_files;
-  return handle;
-}
-int CountedCreate(const char* path) {
-  int handle = dos::Create(path, 0);
-  if (handle >= 0) ++ledger.open_files;
-  return handle;
-}
-int CountedClose(int handle) {
-  if (!dos::Close(handle)) return -1;
-  --ledger.open_files;
-  return 0;
-}
-uint16_t CountedRead(int handle, void* buffer, uint16_t count) {
-  return dos::Read(handle, buffer, count);
-}
-uint16_t CountedWrite(int handle, const void* buffer, uint16_t count) {
-  if (ledger.bytes_before_write_failure >= 0) {
-    if (ledger.bytes_before_write_failure < count) {
-      count = static_cast<uint16_t>(ledger.bytes_before_write_failure);
-      ledger.bytes_before_write_failure = 0;
-      return count ? dos::Write(handle, buffer, count) : 0;
-    }
-    ledger.bytes_before_write_failure -= count;
-  }
-  return dos::Write(handle, buffer, count);
-}
-int32_t CountedSeek(int handle, int32_t offset, uint8_t origin) {
-  return dos::Seek(handle, offset, origin);
-}
-void* CountedAllocate(uint32_t bytes) {
-  if (ledger.allocations_before_failure == 0) return nullptr;
-  if (ledger.allocations_before_failure > 0) --ledger.allocations_before_failure;
-  void* block = farheap::Allocate(bytes);
-  if (block) ++ledger.blocks;
-  return block;
-}
-void CountedRelease(void* block) {
-  if (!block) return;
-  --ledger.blocks;
-  farheap::Free(block);
-}
-const TsyeHostServices kCounted = {CountedOpen,  CountedCreate, CountedClose,    CountedRead,
-                                   CountedWrite, CountedSeek,   CountedAllocate, CountedRelease};
-
-class Bmp : public ::testing::Test {
+// Every test ends with every file closed and every far-heap block released.
+class Bmp : public drivers_test::DriverTest {
  protected:
-  void SetUp() override {
-    drivers_test::Bind(kBmpDriver);
-    ledger = Ledger();
-    kBmpDriver.bind(&kCounted);
-  }
-  // Whatever a test did, the driver holds nothing afterwards.
-  void TearDown() override {
-    EXPECT_EQ(ledger.open_files, 0) << "a file was left open";
-    EXPECT_EQ(ledger.blocks, 0) << "a far-heap block was not released";
-  }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_.File(name);
-    EXPECT_TRUE(e2e::WriteFile(path, bytes));
-    return path;
-  }
-  e2e::TempDir dir_;
+  Bmp() : DriverTest(kBmpDriver, true) {}
 };
 
 // --- Crafted files ---------------------------------------------------------------------------
@@ -107,17 +36,6 @@ void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
   Put16(v, at + 2, x >> 16);
 }
 
-// Sixteen distinct colours.
-std::vector<uint8_t> TestPalette() {
-  std::vector<uint8_t> palette;
-  for (int i = 0; i < 16; ++i) {
-    palette.push_back(static_cast<uint8_t>(i * 16 + 3));
-    palette.push_back(static_cast<uint8_t>(250 - i * 15));
-    palette.push_back(static_cast<uint8_t>(i * 7 + 60));
-  }
-  return palette;
-}
-
 struct Fields {
   uint32_t header_size = 40;  // 12: the OS/2 core header
   int width = 4, height = 2;  // a negative height is a top-down file
@@ -128,7 +46,7 @@ struct Fields {
   int32_t raster_offset = -1;  // -1: just after the palette
 };
 
-// A BMP file with the given headers, palette entries from TestPalette and raster bytes.
+// A BMP file with the given headers, palette entries from DistinctPalette and raster bytes.
 std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& raster) {
   bool core = f.header_size == 12;
   size_t entry_size = core ? 3 : 4;
@@ -151,7 +69,7 @@ std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& raster) {
     if (f.header_size >= 20) Put32(file, 30, f.compression);
     if (f.header_size >= 36) Put32(file, 46, f.colours_used);
   }
-  std::vector<uint8_t> palette = TestPalette();
+  std::vector<uint8_t> palette = DistinctPalette();
   for (int i = 0; i < f.palette_entries; ++i) {
     uint8_t* entry = &file[14 + f.header_size + entry_size * i];
     entry[0] = palette[3 * (i % 16) + 2];
@@ -179,22 +97,6 @@ std::vector<uint8_t> Raster(const std::vector<std::vector<uint8_t>>& rows, int b
   return raster;
 }
 
-// A pattern of `width` x `height` indices below `colours`.
-std::vector<std::vector<uint8_t>> Pattern(int width, int height, int colours) {
-  std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) rows[y][x] = static_cast<uint8_t>((3 * x + 5 * y) % colours);
-  return rows;
-}
-
-std::vector<std::vector<uint8_t>> Indices(const Picture& picture) {
-  std::vector<std::vector<uint8_t>> rows(picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    rows[y].assign(picture.indices.begin() + static_cast<size_t>(y) * picture.width,
-                   picture.indices.begin() + static_cast<size_t>(y + 1) * picture.width);
-  return rows;
-}
-
 // Rows written as hex digits, top row first: {"0F3", "120"}.
 std::vector<std::vector<uint8_t>> Hex(const std::vector<std::string>& text) {
   std::vector<std::vector<uint8_t>> rows;
@@ -207,25 +109,14 @@ std::vector<std::vector<uint8_t>> Hex(const std::vector<std::string>& text) {
   return rows;
 }
 
-bool SamePixels(const Picture& picture, const drivers_test::Rgb& rgb) {
-  if (picture.width != rgb.width || picture.height != rgb.height) return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (picture.Rgb(x, y) != rgb.pixels[y * rgb.width + x]) return false;
-  return true;
-}
-
-// bmptoppm's decode of a file, for the crafted files that must decode.
-bool NetpbmDecode(const std::string& bmp, const std::string& ppm, drivers_test::Rgb* rgb) {
-  return drivers_test::Run("bmptoppm '" + bmp + "' > '" + ppm + "' 2>/dev/null") == 0 &&
-         drivers_test::ReadPnm(ppm, rgb);
-}
-
 // Where netpbm reads a crafted file at all, its decode agrees with ours.
 void ExpectNetpbmAgrees(const std::string& bmp, const std::string& ppm, const Picture& picture) {
   drivers_test::Rgb theirs;
-  if (!drivers_test::HaveTool("bmptoppm") || !NetpbmDecode(bmp, ppm, &theirs)) return;
-  EXPECT_TRUE(SamePixels(picture, theirs)) << "bmptoppm decodes it otherwise";
+  if (!drivers_test::HaveTool("bmptoppm") ||
+      !drivers_test::ToolDecode("bmptoppm", bmp, ppm, &theirs))
+    return;
+  SCOPED_TRACE("bmptoppm decodes it otherwise");
+  drivers_test::ExpectSameColours(picture, theirs);
 }
 
 // Every header the reader knows, every depth it opens, palettes shorter than 2^bits.
@@ -253,7 +144,7 @@ TEST_F(Bmp, HeaderKindsOpen) {
        1, 2},
   };
   // clang-format on
-  std::vector<uint8_t> palette = TestPalette();
+  std::vector<uint8_t> palette = DistinctPalette();
   for (const Case& c : cases) {
     for (bool top_down : {false, true}) {
       if (top_down && c.fields.header_size == 12) continue;  // 16-bit unsigned heights
@@ -268,7 +159,7 @@ TEST_F(Bmp, HeaderKindsOpen) {
       ASSERT_EQ(drivers_test::Decode(kBmpDriver, path, &picture, &stray), kTsyeOk);
       EXPECT_EQ(stray, 0);
       EXPECT_EQ(picture.bits_per_pixel, fields.bits);
-      EXPECT_EQ(Indices(picture), rows);
+      EXPECT_EQ(IndexRows(picture), rows);
       for (int i = 0; i < (1 << fields.bits); ++i)
         for (int k = 0; k < 3; ++k)
           ASSERT_EQ(picture.palette[3 * i + k], i < c.colours ? palette[3 * i + k] : 0) << i;
@@ -294,7 +185,7 @@ TEST_F(Bmp, NoPaletteGivesAGreyRamp) {
       ASSERT_EQ(drivers_test::Decode(kBmpDriver,
                                      Write("GREY.BMP", File(fields, Raster(rows, bits))), &picture),
                 kTsyeOk);
-      EXPECT_EQ(Indices(picture), rows);
+      EXPECT_EQ(IndexRows(picture), rows);
       int levels = (1 << bits) - 1;
       for (int i = 0; i <= levels; ++i)
         for (int k = 0; k < 3; ++k) ASSERT_EQ(picture.palette[3 * i + k], i * 255 / levels) << i;
@@ -351,32 +242,9 @@ TEST_F(Bmp, Rle4Streams) {
     ASSERT_EQ(drivers_test::Decode(kBmpDriver, path, &picture, &stray), c.result);
     EXPECT_EQ(stray, 0);
     if (c.result != kTsyeOk) continue;
-    EXPECT_EQ(Indices(picture), Hex(c.rows));
+    EXPECT_EQ(IndexRows(picture), Hex(c.rows));
     ExpectNetpbmAgrees(path, dir_.File("r.ppm"), picture);
   }
-}
-
-// Calls entry 1 directly: the row numbers it sends, and an answer of 0 (Esc) after some rows.
-struct Rows {
-  std::vector<int> numbers;
-  int stop_after = -1;
-};
-Rows* rows_in_progress = nullptr;
-
-int CollectRow(const uint8_t*, uint16_t row_number) {
-  Rows& rows = *rows_in_progress;
-  rows.numbers.push_back(row_number);
-  return rows.stop_after < 0 || static_cast<int>(rows.numbers.size()) < rows.stop_after;
-}
-
-uint16_t ReadRows(const std::string& host_path, Rows* rows) {
-  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-  std::string path = drivers_test::DosPath(host_path);
-  kBmpDriver.information(info.data(), path.c_str());
-  rows_in_progress = rows;
-  uint16_t result = kBmpDriver.read(info.data(), path.c_str(), CollectRow, 0x200);
-  rows_in_progress = nullptr;
-  return result;
 }
 
 // Rows go out in file order, each under its picture row number, each exactly once.
@@ -385,9 +253,10 @@ TEST_F(Bmp, RowsGoOutInFileOrder) {
     SCOPED_TRACE(top_down ? "top-down" : "bottom-up");
     Fields fields{.width = 3, .height = top_down ? -4 : 4};
     Rows rows;
-    ASSERT_EQ(
-        ReadRows(Write("ORDER.BMP", File(fields, Raster(Pattern(3, 4, 16), 4, top_down))), &rows),
-        kTsyeOk);
+    ASSERT_EQ(drivers_test::ReadRows(
+                  kBmpDriver,
+                  Write("ORDER.BMP", File(fields, Raster(Pattern(3, 4, 16), 4, top_down))), &rows),
+              kTsyeOk);
     EXPECT_EQ(rows.numbers,
               top_down ? std::vector<int>({0, 1, 2, 3}) : std::vector<int>({3, 2, 1, 0}));
   }
@@ -409,7 +278,7 @@ TEST_F(Bmp, EscFromTheSinkCancels) {
     SCOPED_TRACE(c.what);
     Rows rows;
     rows.stop_after = 2;
-    EXPECT_EQ(ReadRows(Write("ESC.BMP", c.file), &rows), kTsyeCancelled);
+    EXPECT_EQ(drivers_test::ReadRows(kBmpDriver, Write("ESC.BMP", c.file), &rows), kTsyeCancelled);
     EXPECT_EQ(rows.numbers.size(), 2u);
   }
 }
@@ -481,7 +350,7 @@ TEST_F(Bmp, LyingFilesGiveAResultCode) {
     std::string dos_path = drivers_test::DosPath(path);
     EXPECT_EQ(kBmpDriver.information(info.data(), dos_path.c_str()), c.information);
     Rows rows;
-    EXPECT_EQ(ReadRows(path, &rows), c.read);
+    EXPECT_EQ(drivers_test::ReadRows(kBmpDriver, path, &rows), c.read);
     EXPECT_TRUE(rows.numbers.empty()) << "rows sent before the error";
   }
 }
@@ -491,7 +360,7 @@ TEST_F(Bmp, MissingFileCannotBeOpened) {
   EXPECT_EQ(drivers_test::Information(kBmpDriver, dir_.File("NONE.BMP"), &picture),
             kTsyeErrorOpening);
   Rows rows;
-  EXPECT_EQ(ReadRows(dir_.File("NONE.BMP"), &rows), kTsyeErrorOpening);
+  EXPECT_EQ(drivers_test::ReadRows(kBmpDriver, dir_.File("NONE.BMP"), &rows), kTsyeErrorOpening);
 }
 
 // Deep files report their depth, their palette when they have one, and their own row size.
@@ -504,7 +373,7 @@ TEST_F(Bmp, DeepFilesReportDepthPaletteAndSize) {
   // clang-format off
   const Case cases[] = {{8, 256, 10 * 3}, {16, 0, 20 * 3}, {24, 0, 30 * 3}, {32, 0, 40 * 3}};
   // clang-format on
-  std::vector<uint8_t> palette = TestPalette();
+  std::vector<uint8_t> palette = DistinctPalette();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bits);
     Picture picture;
@@ -558,60 +427,13 @@ TEST_F(Bmp, CorpusFilesBehaveAsTheManifestSays) {
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
-    Picture picture;
-    int stray = 0;
-    uint16_t result = drivers_test::Decode(kBmpDriver, file.path, &picture, &stray);
+    drivers_test::ExpectAsListed(kBmpDriver, file);
     EXPECT_EQ(ledger.open_files, 0);
     EXPECT_EQ(ledger.blocks, 0);
-    if (file.kind == "malformed") {
-      EXPECT_NE(result, kTsyeOk);
-      continue;
-    }
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    if (file.kind == "deep") {
-      EXPECT_EQ(result, kTsyeTooManyColours);
-      continue;
-    }
-    ASSERT_EQ(result, kTsyeOk);
-    EXPECT_EQ(stray, 0);
-    drivers_test::Rgb reference;
-    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
-    ASSERT_EQ(reference.width, picture.width);
-    ASSERT_EQ(reference.height, picture.height);
-    int differing = 0;
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x)
-        differing += picture.Rgb(x, y) != reference.pixels[y * reference.width + x];
-    EXPECT_EQ(differing, 0);
   }
 }
 
 // --- Writing ----------------------------------------------------------------------------------
-
-// A picture using every one of its 2^planes colours: bands and noise.
-Picture TestPicture(int width, int height, int planes, unsigned seed) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.bits_per_pixel = planes;
-  int colours = 1 << planes;
-  std::mt19937 random(seed);
-  picture.indices.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int index = x < width / 2 ? (x / 3 + y) % colours : static_cast<int>(random() % colours);
-      picture.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
-    }
-  picture.palette.assign(768, 0);
-  for (int i = 0; i < colours; ++i) {
-    picture.palette[3 * i] = static_cast<uint8_t>(255 - i * 17);
-    picture.palette[3 * i + 1] = static_cast<uint8_t>(i * 40 % 256);
-    picture.palette[3 * i + 2] = static_cast<uint8_t>(i * 16 + 1);
-  }
-  return picture;
-}
 
 struct Size {
   int planes, width, height;
@@ -627,19 +449,13 @@ TEST_F(Bmp, RoundTripsKeepPixelsAndPalette) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 7);
-    std::string path = dir_.File("ROUND.BMP");
-    ASSERT_EQ(drivers_test::Encode(kBmpDriver, saved, size.planes, 0x200, path), kTsyeOk);
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 7);
     Picture opened;
-    ASSERT_EQ(drivers_test::Decode(kBmpDriver, path, &opened), kTsyeOk);
-    EXPECT_EQ(opened.width, saved.width);
-    EXPECT_EQ(opened.height, saved.height);
-    EXPECT_EQ(opened.bits_per_pixel, size.planes == 1 ? 1 : 4);
-    EXPECT_EQ(opened.indices, saved.indices);
-    size_t used = 3u << size.planes;
-    EXPECT_EQ(std::vector<uint8_t>(opened.palette.begin(), opened.palette.begin() + used),
-              std::vector<uint8_t>(saved.palette.begin(), saved.palette.begin() + used));
+    ASSERT_NO_FATAL_FAILURE(drivers_test::ExpectRoundTrip(kBmpDriver, saved, size.planes, 0x200,
+                                                          dir_.File("ROUND.BMP"),
+                                                          size.planes == 1 ? 1 : 4, &opened));
     // The rest of a 4-bit file's table is black.
+    size_t used = 3u << size.planes;
     if (size.planes > 1) {
       EXPECT_EQ(std::vector<uint8_t>(opened.palette.begin() + used, opened.palette.begin() + 48),
                 std::vector<uint8_t>(48 - used, 0));
@@ -654,7 +470,7 @@ TEST_F(Bmp, WrittenFilesAreUncompressedBottomUp) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 3);
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 3);
     std::string path = dir_.File("HEAD.BMP");
     ASSERT_EQ(drivers_test::Encode(kBmpDriver, saved, size.planes, 0x200, path), kTsyeOk);
     std::vector<uint8_t> bytes;
@@ -681,56 +497,26 @@ TEST_F(Bmp, WrittenFilesAreUncompressedBottomUp) {
   }
 }
 
-const uint8_t* NoRow(uint16_t) { return nullptr; }
-
 TEST_F(Bmp, WriteFailuresGiveTheirCodes) {
-  struct Case {
-    const char* what;
-    int width, height, bytes_per_row, planes;
-    bool has_rows;
-    uint16_t expected;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {"no rows from the source", 16, 4, 16, 4, false, kTsyeBadData},
-      {"zero planes", 16, 4, 16, 0, true, kTsyeBadData},
-      {"five planes", 16, 4, 16, 5, true, kTsyeBadData},
-      {"zero width", 0, 4, 16, 4, true, kTsyeBadData},
-      {"zero height", 16, 0, 16, 4, true, kTsyeBadData},
-      {"rows shorter than the planes", 16, 4, 7, 4, true, kTsyeBadData},
-  };
-  // clang-format on
-  static std::vector<uint8_t> row(64, 0x5A);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-    Put16(info, kTsyeInfoWidth, c.width);
-    Put16(info, kTsyeInfoHeight, c.height);
-    Put16(info, kTsyeInfoBytesPerRow, c.bytes_per_row);
-    Put16(info, kTsyeInfoBitsPerPixel, c.planes);
-    std::string path = drivers_test::DosPath(dir_.File("FAIL.BMP"));
-    TsyeRowSource source = c.has_rows ? [](uint16_t) -> const uint8_t* { return row.data(); }
-                                      : NoRow;
-    EXPECT_EQ(kBmpDriver.write(info.data(), path.c_str(), source, 0x200), c.expected);
-  }
-  Picture picture = TestPicture(8, 2, 1, 3);
+  drivers_test::ExpectRecordsRefused(kBmpDriver, dir_.File("FAIL.BMP"), kTsyeBadData);
+  Picture picture = HalfNoisePicture(8, 2, 1, 3);
   EXPECT_EQ(drivers_test::Encode(kBmpDriver, picture, 1, 0x200, dir_.File("NODIR/X.BMP")),
             kTsyeErrorCreating);
 }
 
 // A disk that fills up anywhere in the file, and a far heap with no room for the row buffer.
 TEST_F(Bmp, FullDiskAndNoMemoryWhileWriting) {
-  Picture picture = TestPicture(40, 6, 4, 9);
+  Picture picture = HalfNoisePicture(40, 6, 4, 9);
   const long file_size = 14 + 40 + 64 + 20 * 6;
   for (long budget : {0L, 10L, 117L, 118L, 130L, file_size - 1}) {
     SCOPED_TRACE(budget);
-    ledger.bytes_before_write_failure = budget;
+    ledger.bytes_before_disk_full = budget;
     EXPECT_EQ(drivers_test::Encode(kBmpDriver, picture, 4, 0x200, dir_.File("FULL.BMP")),
               kTsyeErrorWriting);
   }
-  ledger.bytes_before_write_failure = file_size;
+  ledger.bytes_before_disk_full = file_size;
   EXPECT_EQ(drivers_test::Encode(kBmpDriver, picture, 4, 0x200, dir_.File("FULL.BMP")), kTsyeOk);
-  ledger.bytes_before_write_failure = -1;
+  ledger.bytes_before_disk_full = -1;
   ledger.allocations_before_failure = 0;
   EXPECT_EQ(drivers_test::Encode(kBmpDriver, picture, 4, 0x200, dir_.File("MEM.BMP")),
             kTsyeNoMemory);
@@ -756,18 +542,11 @@ TEST_F(Bmp, OpensWhatPpmtobmpWrites) {
     for (int width : {45, 64, 1}) {
       SCOPED_TRACE(testing::Message()
                    << c.planes << " planes' colours, " << c.options << ", " << width << " wide");
-      Picture source = TestPicture(width, 21, c.planes, 11);
-      std::string ppm = dir_.File("in.ppm"), bmp = dir_.File("THEIRS.BMP");
-      ASSERT_TRUE(drivers_test::WritePpm(ppm, source));
-      ASSERT_EQ(drivers_test::Run(std::string("ppmtobmp ") + c.options + " '" + ppm + "' > '" +
-                                  bmp + "' 2>/dev/null"),
-                0);
+      Picture source = HalfNoisePicture(width, 21, c.planes, 11);
       Picture opened;
-      ASSERT_EQ(drivers_test::Decode(kBmpDriver, bmp, &opened), kTsyeOk);
+      drivers_test::ExpectOpensToolFile(kBmpDriver, std::string("ppmtobmp ") + c.options, source,
+                                        dir_.File("in.ppm"), dir_.File("THEIRS.BMP"), &opened);
       EXPECT_EQ(opened.bits_per_pixel, c.bits_reported);
-      drivers_test::Rgb expected;
-      ASSERT_TRUE(drivers_test::ReadPnm(ppm, &expected));
-      EXPECT_TRUE(SamePixels(opened, expected));
     }
   }
 }
@@ -778,12 +557,9 @@ TEST_F(Bmp, BmptoppmReadsWhatTheDriverWrites) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 5);
-    std::string bmp = dir_.File("OURS.BMP");
-    ASSERT_EQ(drivers_test::Encode(kBmpDriver, saved, size.planes, 0x200, bmp), kTsyeOk);
-    drivers_test::Rgb theirs;
-    ASSERT_TRUE(NetpbmDecode(bmp, dir_.File("out.ppm"), &theirs));
-    EXPECT_TRUE(SamePixels(saved, theirs));
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 5);
+    drivers_test::ExpectToolReadsSaved(kBmpDriver, saved, size.planes, 0x200, "bmptoppm",
+                                       dir_.File("OURS.BMP"), dir_.File("out.ppm"));
   }
 }
 

@@ -2,134 +2,22 @@
 // cases on streams built here, the write options, and the entries' clean-up on every path.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "drivers/gif/gif_driver.h"
-#include "platform/dos_files.h"
-#include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 
 namespace {
 
+using drivers_test::BandedPicture;
+using drivers_test::ExpectSameColours;
+using drivers_test::ExpectSamePixels;
+using drivers_test::ledger;
 using drivers_test::Picture;
-namespace fs = std::filesystem;
-
-// Host services over the emulated DOS that count open files and live blocks, and can be told to
-// fail allocations or writes, to see that the entries give everything back on every path.
-struct Counts {
-  int open_files = 0;
-  int blocks = 0;
-  bool fail_allocation = false;
-  long write_budget = -1;  // bytes the next writes may still put out; -1 for no limit
-} counts;
-
-int CountingOpen(const char* path, uint8_t mode) {
-  int handle = dos::Open(path, mode);
-  if (handle >= 0) ++counts.open_files;
-  return handle;
-}
-int CountingCreate(const char* path) {
-  int handle = dos::Create(path, 0);
-  if (handle >= 0) ++counts.open_files;
-  return handle;
-}
-int CountingClose(int handle) {
-  if (!dos::Close(handle)) return -1;
-  --counts.open_files;
-  return 0;
-}
-uint16_t CountingRead(int handle, void* buffer, uint16_t count) {
-  return dos::Read(handle, buffer, count);
-}
-uint16_t CountingWrite(int handle, const void* buffer, uint16_t count) {
-  if (counts.write_budget >= 0) {
-    if (counts.write_budget < count) count = static_cast<uint16_t>(counts.write_budget);
-    counts.write_budget -= count;
-  }
-  return dos::Write(handle, buffer, count);
-}
-int32_t CountingSeek(int handle, int32_t offset, uint8_t origin) {
-  return dos::Seek(handle, offset, origin);
-}
-void* CountingAllocate(uint32_t bytes) {
-  if (counts.fail_allocation) return nullptr;
-  void* block = farheap::Allocate(bytes);
-  if (block) ++counts.blocks;
-  return block;
-}
-void CountingRelease(void* block) {
-  if (block) --counts.blocks;
-  farheap::Free(block);
-}
-const TsyeHostServices kCountingServices = {CountingOpen,     CountingCreate, CountingClose,
-                                            CountingRead,     CountingWrite,  CountingSeek,
-                                            CountingAllocate, CountingRelease};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-// Sixteen colours that are neither a grey ramp nor in brightness order, so a palette mix-up
-// shows.
-const uint32_t kColours[16] = {0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728, 0x9467BD, 0x8C564B,
-                               0xE377C2, 0x7F7F7F, 0xBCBD22, 0x17BECF, 0x000000, 0xFFFFFF,
-                               0x3B0A5C, 0xF0E442, 0x56B4E9, 0x009E73};
-
-// A picture of 2^planes colours: diagonal bands with noise in them, every colour used.
-Picture MakePicture(int width, int height, int planes, uint32_t seed, int noise_percent = 30) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.bits_per_pixel = planes;
-  int colours = 1 << planes;
-  std::mt19937 random(seed);
-  p.indices.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int v = (x / 7 + y / 5) % colours;
-      if (static_cast<int>(random() % 100) < noise_percent)
-        v = static_cast<int>(random() % colours);
-      p.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
-    }
-  for (int i = 0; i < colours && i < width * height; ++i) p.indices[i] = static_cast<uint8_t>(i);
-  p.palette.assign(768, 0);
-  for (int i = 0; i < colours; ++i) {
-    p.palette[3 * i] = static_cast<uint8_t>(kColours[i] >> 16);
-    p.palette[3 * i + 1] = static_cast<uint8_t>(kColours[i] >> 8);
-    p.palette[3 * i + 2] = static_cast<uint8_t>(kColours[i]);
-  }
-  return p;
-}
-
-void ExpectSamePixels(const Picture& expected, const Picture& actual) {
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  ASSERT_EQ(expected.indices.size(), actual.indices.size());
-  for (int y = 0; y < expected.height; ++y)
-    for (int x = 0; x < expected.width; ++x)
-      ASSERT_EQ(expected.At(x, y), actual.At(x, y)) << "pixel " << x << "," << y;
-}
-
-void ExpectSameColours(const Picture& expected, const drivers_test::Rgb& actual) {
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  for (int y = 0; y < expected.height; ++y)
-    for (int x = 0; x < expected.width; ++x)
-      ASSERT_EQ(expected.Rgb(x, y), actual.pixels[static_cast<size_t>(y) * actual.width + x])
-          << "pixel " << x << "," << y;
-}
+using drivers_test::ReadBytes;
 
 // --- Building GIF files here --------------------------------------------------------------
 
@@ -213,7 +101,7 @@ struct GifParts {
 
 void PutTable(std::vector<uint8_t>* out, int bits, uint32_t seed) {
   for (int i = 0; i < (1 << bits); ++i) {
-    uint32_t c = kColours[(i + seed) % 16];
+    uint32_t c = drivers_test::kMixedColours[(i + seed) % 16];
     out->insert(out->end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                              static_cast<uint8_t>(c)});
   }
@@ -272,40 +160,10 @@ std::vector<uint8_t> StreamOrder(const Picture& p, bool interlaced) {
   return out;
 }
 
-class GifTest : public ::testing::Test {
+// Every test ends with every file closed and every far-heap block released.
+class GifTest : public drivers_test::DriverTest {
  protected:
-  void SetUp() override {
-    drivers_test::Bind(kGifDriver);
-    kGifDriver.bind(&kCountingServices);
-    counts = Counts();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    dir_ = fs::temp_directory_path() /
-           ("tsye_gif_" + name + "_" + std::to_string(std::random_device()()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    EXPECT_EQ(counts.open_files, 0) << "a file was left open";
-    EXPECT_EQ(counts.blocks, 0) << "a block was not released";
-    fs::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-  // Decodes the picture a crafted file holds, expecting `result`.
-  Picture DecodeBytes(const std::vector<uint8_t>& bytes, uint16_t result = kTsyeOk) {
-    Picture picture;
-    int stray = 0;
-    EXPECT_EQ(drivers_test::Decode(kGifDriver, Write("CRAFTED.GIF", bytes), &picture, &stray),
-              result);
-    EXPECT_EQ(stray, 0);
-    return picture;
-  }
-  fs::path dir_;
+  GifTest() : DriverTest(kGifDriver, true) {}
 };
 
 // --- The corpus ---------------------------------------------------------------------------
@@ -316,37 +174,11 @@ class GifCorpusTest : public GifTest,
 TEST_P(GifCorpusTest, BehavesAsListed) {
   const drivers_test::CorpusFile& file = GetParam();
   SCOPED_TRACE(file.path + " (" + file.notes + ")");
-  Picture picture;
-  int stray = 0;
-  uint16_t result = drivers_test::Decode(kGifDriver, file.path, &picture, &stray);
-  if (file.kind == "valid") {
-    ASSERT_EQ(result, kTsyeOk);
-    EXPECT_EQ(stray, 0);
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    drivers_test::Rgb reference;
-    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
-    ExpectSameColours(picture, reference);
-  } else if (file.kind == "deep") {
-    EXPECT_EQ(result, kTsyeTooManyColours);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-  } else {
-    EXPECT_NE(result, kTsyeOk);
-  }
-}
-
-std::string CorpusName(const ::testing::TestParamInfo<drivers_test::CorpusFile>& info) {
-  std::string name = fs::path(info.param.path).stem().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  drivers_test::ExpectAsListed(kGifDriver, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GifCorpusTest, ::testing::ValuesIn(drivers_test::Corpus("gif")),
-                         CorpusName);
+                         drivers_test::CorpusName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GifCorpusTest);
 
 // --- Round trips and the write options ----------------------------------------------------
@@ -365,16 +197,10 @@ class GifRoundTripTest : public GifTest, public ::testing::WithParamInterface<Ro
 
 TEST_P(GifRoundTripTest, SavedPictureOpensWithItsPixelsAndPalette) {
   const RoundTrip& c = GetParam();
-  Picture original = MakePicture(c.width, c.height, c.planes, 7u * c.width + c.planes);
-  ASSERT_EQ(drivers_test::Encode(kGifDriver, original, c.planes, c.options, Path("ROUND.GIF")),
-            kTsyeOk);
+  Picture original = BandedPicture(c.width, c.height, c.planes, 7u * c.width + c.planes);
   Picture back;
-  ASSERT_EQ(drivers_test::Decode(kGifDriver, Path("ROUND.GIF"), &back), kTsyeOk);
-  EXPECT_EQ(back.bits_per_pixel, c.planes);
-  ExpectSamePixels(original, back);
-  size_t palette_bytes = 3u << c.planes;
-  EXPECT_TRUE(std::equal(original.palette.begin(), original.palette.begin() + palette_bytes,
-                         back.palette.begin()));
+  drivers_test::ExpectRoundTrip(kGifDriver, original, c.planes, c.options, Path("ROUND.GIF"),
+                                c.planes, &back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -476,10 +302,10 @@ bool EndsWithTheEndCode(const std::vector<uint8_t>& data, int code_size, size_t 
 
 TEST_F(GifTest, TheImageDataEndsWithTheEndCodeAtTheWidthTheDecoderHasReached) {
   std::vector<Picture> pictures;
-  for (int width = 1; width <= 80; ++width) pictures.push_back(MakePicture(width, 1, 1, width));
-  for (int width = 1; width <= 80; ++width) pictures.push_back(MakePicture(width, 1, 4, width));
-  pictures.push_back(MakePicture(640, 480, 4, 1, 100));
-  pictures.push_back(MakePicture(640, 480, 2, 2, 0));
+  for (int width = 1; width <= 80; ++width) pictures.push_back(BandedPicture(width, 1, 1, width));
+  for (int width = 1; width <= 80; ++width) pictures.push_back(BandedPicture(width, 1, 4, width));
+  pictures.push_back(BandedPicture(640, 480, 4, 1, 100));
+  pictures.push_back(BandedPicture(640, 480, 2, 2, 0));
   for (const Picture& picture : pictures) {
     SCOPED_TRACE(std::to_string(picture.width) + " x " + std::to_string(picture.height) + ", " +
                  std::to_string(picture.bits_per_pixel) + " planes");
@@ -505,7 +331,7 @@ TEST_F(GifTest, WritesGif89aByDefaultAndGif87aWhenAskedWithATableOfTwoToThePlane
                         {0x0000, 4, "GIF89a", 4, 4}, {0x1000, 2, "GIF87a", 2, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.signature) + " planes " + std::to_string(c.planes));
-    Picture picture = MakePicture(40, 30, c.planes, 3);
+    Picture picture = BandedPicture(40, 30, c.planes, 3);
     ASSERT_EQ(drivers_test::Encode(kGifDriver, picture, c.planes, c.options, Path("OPT.GIF")),
               kTsyeOk);
     std::vector<uint8_t> file = ReadBytes(Path("OPT.GIF"));
@@ -542,35 +368,21 @@ class GifNetpbmTest : public GifTest, public ::testing::WithParamInterface<ToolC
 TEST_P(GifNetpbmTest, FilesOfPamtogifOpenWithTheirColours) {
   if (!drivers_test::HaveTool("pamtogif")) GTEST_SKIP() << "pamtogif (netpbm) is not installed";
   const ToolCase& c = GetParam();
-  Picture picture = MakePicture(c.width, c.height, c.planes, 11u + c.height, 60);
-  ASSERT_TRUE(drivers_test::WritePpm(Path("in.ppm"), picture));
-  ASSERT_EQ(drivers_test::Run("pamtogif " + std::string(c.options) + " '" + Path("in.ppm") +
-                              "' > '" + Path("NETPBM.GIF") + "' 2>/dev/null"),
-            0);
+  Picture picture = BandedPicture(c.width, c.height, c.planes, 11u + c.height, 60);
   Picture decoded;
-  ASSERT_EQ(drivers_test::Decode(kGifDriver, Path("NETPBM.GIF"), &decoded), kTsyeOk);
+  drivers_test::ExpectOpensToolFile(kGifDriver, "pamtogif " + std::string(c.options), picture,
+                                    Path("in.ppm"), Path("NETPBM.GIF"), &decoded);
   EXPECT_EQ(decoded.bits_per_pixel, c.planes);
-  drivers_test::Rgb colours;
-  colours.width = decoded.width;
-  colours.height = decoded.height;
-  for (int y = 0; y < decoded.height; ++y)
-    for (int x = 0; x < decoded.width; ++x) colours.pixels.push_back(decoded.Rgb(x, y));
-  ExpectSameColours(picture, colours);
 }
 
 TEST_P(GifNetpbmTest, FilesWrittenHereDecodeInGiftopnm) {
   if (!drivers_test::HaveTool("giftopnm")) GTEST_SKIP() << "giftopnm (netpbm) is not installed";
   const ToolCase& c = GetParam();
-  Picture picture = MakePicture(c.width, c.height, c.planes, 13u + c.width, 60);
+  Picture picture = BandedPicture(c.width, c.height, c.planes, 13u + c.width, 60);
   for (uint16_t options : {0x200, 0x1200}) {
     SCOPED_TRACE(options);
-    ASSERT_EQ(drivers_test::Encode(kGifDriver, picture, c.planes, options, Path("OURS.GIF")),
-              kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("giftopnm '" + Path("OURS.GIF") + "' > '" + Path("out.pnm") + "'"),
-              0);
-    drivers_test::Rgb decoded;
-    ASSERT_TRUE(drivers_test::ReadPnm(Path("out.pnm"), &decoded));
-    ExpectSameColours(picture, decoded);
+    drivers_test::ExpectToolReadsSaved(kGifDriver, picture, c.planes, options, "giftopnm",
+                                       Path("OURS.GIF"), Path("out.pnm"));
   }
 }
 
@@ -606,7 +418,7 @@ class GifStreamTest : public GifTest, public ::testing::WithParamInterface<Strea
 // of the decoder's.
 TEST_P(GifStreamTest, DecodesToTheEncodedPixels) {
   const StreamCase& c = GetParam();
-  Picture picture = MakePicture(c.width, c.height, c.table_bits, 5u * c.code_size + c.width, 50);
+  Picture picture = BandedPicture(c.width, c.height, c.table_bits, 5u * c.code_size + c.width, 50);
   GifParts gif;
   gif.width = c.width;
   gif.height = c.height;
@@ -618,9 +430,8 @@ TEST_P(GifStreamTest, DecodesToTheEncodedPixels) {
   std::vector<uint8_t> bytes = BuildGif(gif);
   if (drivers_test::HaveTool("giftopnm")) {  // the table written is the picture's palette
     std::string path = Write("TOOL.GIF", bytes);
-    ASSERT_EQ(drivers_test::Run("giftopnm '" + path + "' > '" + Path("tool.pnm") + "'"), 0);
     drivers_test::Rgb tool;
-    ASSERT_TRUE(drivers_test::ReadPnm(Path("tool.pnm"), &tool));
+    ASSERT_TRUE(drivers_test::ToolDecode("giftopnm", path, Path("tool.pnm"), &tool));
     ExpectSameColours(picture, tool);
   }
   Picture decoded = DecodeBytes(bytes);
@@ -718,7 +529,7 @@ TEST_F(GifTest, RefusesMinimumCodeSizesOutsideTwoToEight) {
 }
 
 TEST_F(GifTest, SkipsExtensionBlocksBeforeTheImage) {
-  Picture picture = MakePicture(30, 20, 4, 21);
+  Picture picture = BandedPicture(30, 20, 4, 21);
   GifParts plain;
   plain.width = 30;
   plain.height = 20;
@@ -742,7 +553,7 @@ TEST_F(GifTest, SkipsExtensionBlocksBeforeTheImage) {
 }
 
 TEST_F(GifTest, TheLocalColourTableWinsOverTheGlobalOne) {
-  Picture picture = MakePicture(30, 20, 1, 22);
+  Picture picture = BandedPicture(30, 20, 1, 22);
   GifParts gif;
   gif.width = 30;
   gif.height = 20;
@@ -758,7 +569,7 @@ TEST_F(GifTest, TheLocalColourTableWinsOverTheGlobalOne) {
 }
 
 TEST_F(GifTest, WithoutAnyColourTableThePaletteIsAGreyRamp) {
-  Picture picture = MakePicture(8, 8, 2, 23);
+  Picture picture = BandedPicture(8, 8, 2, 23);
   GifParts gif;
   gif.width = gif.height = 8;
   gif.data = Lzw(picture.indices, 2, true);
@@ -777,8 +588,8 @@ TEST_F(GifTest, WithoutAnyColourTableThePaletteIsAGreyRamp) {
 }
 
 TEST_F(GifTest, OnlyTheFirstImageIsRead) {
-  Picture first = MakePicture(20, 10, 4, 24);
-  Picture second = MakePicture(20, 10, 4, 25);
+  Picture first = BandedPicture(20, 10, 4, 24);
+  Picture second = BandedPicture(20, 10, 4, 25);
   GifParts gif;
   gif.width = 20;
   gif.height = 10;
@@ -834,22 +645,14 @@ TEST_F(GifTest, BrokenHeadersAreRefused) {
 
 // --- The entries themselves ---------------------------------------------------------------
 
-// Calls entries 0 and 1 directly, with a sink that stops after `rows` rows.
-int sink_rows_left = 0;
-int StoppingSink(const uint8_t*, uint16_t) { return sink_rows_left-- > 0 ? 1 : 0; }
-
+// Calls entries 0 and 1 directly, with a sink that stops after `rows_before_esc` rows.
 uint16_t ReadDirectly(const std::string& path, int rows_before_esc) {
-  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-  std::string dos_path = drivers_test::DosPath(path);
-  uint16_t result = kGifDriver.information(info.data(), dos_path.c_str());
-  if (result != kTsyeOk) return result;
-  sink_rows_left = rows_before_esc;
-  return kGifDriver.read(info.data(), dos_path.c_str(), StoppingSink, 0x200);
+  return drivers_test::ReadUntilEsc(kGifDriver, path, rows_before_esc);
 }
 
 TEST_F(GifTest, EscInTheSinkCancels) {
   for (bool interlaced : {false, true}) {
-    Picture picture = MakePicture(40, 30, 4, 26);
+    Picture picture = BandedPicture(40, 30, 4, 26);
     GifParts gif;
     gif.width = 40;
     gif.height = 30;
@@ -879,27 +682,27 @@ TEST_F(GifTest, TheReadEntryRefusesWhatTheHostWould) {
 }
 
 TEST_F(GifTest, FailuresOfTheHostAreReported) {
-  Picture picture = MakePicture(200, 100, 4, 27);
+  Picture picture = BandedPicture(200, 100, 4, 27);
   ASSERT_EQ(drivers_test::Encode(kGifDriver, picture, 4, 0x200, Path("HOST.GIF")), kTsyeOk);
   Picture decoded;
   EXPECT_EQ(drivers_test::Decode(kGifDriver, Path("NOSUCH.GIF"), &decoded), kTsyeErrorOpening);
   EXPECT_EQ(drivers_test::Encode(kGifDriver, picture, 4, 0x200, Path("NODIR/X.GIF")),
             kTsyeErrorCreating);
-  counts.fail_allocation = true;
+  ledger.allocations_before_failure = 0;
   EXPECT_EQ(drivers_test::Decode(kGifDriver, Path("HOST.GIF"), &decoded), kTsyeNoMemory);
   EXPECT_EQ(drivers_test::Encode(kGifDriver, picture, 4, 0x200, Path("NOMEM.GIF")), kTsyeNoMemory);
-  counts.fail_allocation = false;
+  ledger.allocations_before_failure = -1;
   for (long budget : {0L, 10L, 5000L}) {
-    counts.write_budget = budget;
+    ledger.bytes_before_disk_full = budget;
     EXPECT_EQ(drivers_test::Encode(kGifDriver, picture, 4, 0x200, Path("FULL.GIF")),
               kTsyeErrorWriting)
         << "disk full after " << budget << " bytes";
   }
-  counts.write_budget = -1;
+  ledger.bytes_before_disk_full = -1;
 }
 
 TEST_F(GifTest, RecordsTheWriteEntryCannotHonourAreRefused) {
-  Picture picture = MakePicture(16, 4, 4, 28);
+  Picture picture = BandedPicture(16, 4, 4, 28);
   for (int planes : {0, 5}) {
     EXPECT_NE(drivers_test::Encode(kGifDriver, picture, planes, 0x200, Path("REC.GIF")), kTsyeOk)
         << planes << " planes";

@@ -2,143 +2,22 @@
 // data built here, the write options, and the entries' clean-up on every path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "drivers/lbm/lbm_driver.h"
-#include "platform/dos_files.h"
-#include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 
 namespace {
 
+using drivers_test::BandedPicture;
+using drivers_test::ExpectSamePixels;
+using drivers_test::ledger;
 using drivers_test::Picture;
-namespace fs = std::filesystem;
-
-// Host services over the emulated DOS that count open files and live blocks, and can be told to
-// fail allocations or writes, to see that the entries give everything back on every path.
-struct Counts {
-  int open_files = 0;
-  int blocks = 0;
-  bool fail_allocation = false;
-  long write_budget = -1;  // bytes the next writes may still put out; -1 for no limit
-} counts;
-
-int CountingOpen(const char* path, uint8_t mode) {
-  int handle = dos::Open(path, mode);
-  if (handle >= 0) ++counts.open_files;
-  return handle;
-}
-int CountingCreate(const char* path) {
-  int handle = dos::Create(path, 0);
-  if (handle >= 0) ++counts.open_files;
-  return handle;
-}
-int CountingClose(int handle) {
-  if (!dos::Close(handle)) return -1;
-  --counts.open_files;
-  return 0;
-}
-uint16_t CountingRead(int handle, void* buffer, uint16_t count) {
-  return dos::Read(handle, buffer, count);
-}
-uint16_t CountingWrite(int handle, const void* buffer, uint16_t count) {
-  if (counts.write_budget >= 0) {
-    if (counts.write_budget < count) count = static_cast<uint16_t>(counts.write_budget);
-    counts.write_budget -= count;
-  }
-  return dos::Write(handle, buffer, count);
-}
-int32_t CountingSeek(int handle, int32_t offset, uint8_t origin) {
-  return dos::Seek(handle, offset, origin);
-}
-void* CountingAllocate(uint32_t bytes) {
-  if (counts.fail_allocation) return nullptr;
-  void* block = farheap::Allocate(bytes);
-  if (block) ++counts.blocks;
-  return block;
-}
-void CountingRelease(void* block) {
-  if (block) --counts.blocks;
-  farheap::Free(block);
-}
-const TsyeHostServices kCountingServices = {CountingOpen,     CountingCreate, CountingClose,
-                                            CountingRead,     CountingWrite,  CountingSeek,
-                                            CountingAllocate, CountingRelease};
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
-// Sixteen colours that are neither a grey ramp nor in brightness order, so a palette mix-up
-// shows.
-const uint32_t kColours[16] = {0x1F77B4, 0xFF7F0E, 0x2CA02C, 0xD62728, 0x9467BD, 0x8C564B,
-                               0xE377C2, 0x7F7F7F, 0xBCBD22, 0x17BECF, 0x000000, 0xFFFFFF,
-                               0x3B0A5C, 0xF0E442, 0x56B4E9, 0x009E73};
-
-// A picture of 2^planes colours: diagonal bands with noise in them, every colour used; a
-// negative noise_percent gives one colour all over after the first pixels.
-Picture MakePicture(int width, int height, int planes, uint32_t seed, int noise_percent = 30) {
-  Picture p;
-  p.width = width;
-  p.height = height;
-  p.bits_per_pixel = planes;
-  int colours = 1 << planes;
-  std::mt19937 random(seed);
-  p.indices.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int v = noise_percent < 0 ? 1 : (x / 7 + y / 5) % colours;
-      if (static_cast<int>(random() % 100) < noise_percent)
-        v = static_cast<int>(random() % colours);
-      p.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v);
-    }
-  for (int i = 0; i < colours && i < width * height; ++i) p.indices[i] = static_cast<uint8_t>(i);
-  p.palette.assign(768, 0);
-  for (int i = 0; i < colours; ++i) {
-    p.palette[3 * i] = static_cast<uint8_t>(kColours[i] >> 16);
-    p.palette[3 * i + 1] = static_cast<uint8_t>(kColours[i] >> 8);
-    p.palette[3 * i + 2] = static_cast<uint8_t>(kColours[i]);
-  }
-  return p;
-}
-
-void ExpectSamePixels(const Picture& expected, const Picture& actual) {
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  ASSERT_EQ(expected.indices.size(), actual.indices.size());
-  for (int y = 0; y < expected.height; ++y)
-    for (int x = 0; x < expected.width; ++x)
-      ASSERT_EQ(expected.At(x, y), actual.At(x, y)) << "pixel " << x << "," << y;
-}
-
-void ExpectSameColours(const Picture& expected, const drivers_test::Rgb& actual) {
-  ASSERT_EQ(expected.width, actual.width);
-  ASSERT_EQ(expected.height, actual.height);
-  for (int y = 0; y < expected.height; ++y)
-    for (int x = 0; x < expected.width; ++x)
-      ASSERT_EQ(expected.Rgb(x, y), actual.pixels[static_cast<size_t>(y) * actual.width + x])
-          << "pixel " << x << "," << y;
-}
-
-drivers_test::Rgb Colours(const Picture& p) {
-  drivers_test::Rgb rgb;
-  rgb.width = p.width;
-  rgb.height = p.height;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x) rgb.pixels.push_back(p.Rgb(x, y));
-  return rgb;
-}
+using drivers_test::ReadBytes;
 
 // --- Building IFF files here --------------------------------------------------------------
 
@@ -264,40 +143,10 @@ std::vector<uint8_t> ChunkyBody(const Picture& p, bool compressed) {
   return out;
 }
 
-class LbmTest : public ::testing::Test {
+// Every test ends with every file closed and every far-heap block released.
+class LbmTest : public drivers_test::DriverTest {
  protected:
-  void SetUp() override {
-    drivers_test::Bind(kLbmDriver);
-    kLbmDriver.bind(&kCountingServices);
-    counts = Counts();
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name)
-      if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    dir_ = fs::temp_directory_path() /
-           ("tsye_lbm_" + name + "_" + std::to_string(std::random_device()()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    EXPECT_EQ(counts.open_files, 0) << "a file was left open";
-    EXPECT_EQ(counts.blocks, 0) << "a block was not released";
-    fs::remove_all(dir_);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-  // Decodes the picture a crafted file holds, expecting `result`.
-  Picture DecodeBytes(const std::vector<uint8_t>& bytes, uint16_t result = kTsyeOk) {
-    Picture picture;
-    int stray = 0;
-    EXPECT_EQ(drivers_test::Decode(kLbmDriver, Write("CRAFTED.LBM", bytes), &picture, &stray),
-              result);
-    EXPECT_EQ(stray, 0);
-    return picture;
-  }
-  fs::path dir_;
+  LbmTest() : DriverTest(kLbmDriver, true) {}
 };
 
 // --- The corpus ---------------------------------------------------------------------------
@@ -308,37 +157,11 @@ class LbmCorpusTest : public LbmTest,
 TEST_P(LbmCorpusTest, BehavesAsListed) {
   const drivers_test::CorpusFile& file = GetParam();
   SCOPED_TRACE(file.path + " (" + file.notes + ")");
-  Picture picture;
-  int stray = 0;
-  uint16_t result = drivers_test::Decode(kLbmDriver, file.path, &picture, &stray);
-  if (file.kind == "valid") {
-    ASSERT_EQ(result, kTsyeOk);
-    EXPECT_EQ(stray, 0);
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    drivers_test::Rgb reference;
-    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
-    ExpectSameColours(picture, reference);
-  } else if (file.kind == "deep") {
-    EXPECT_EQ(result, kTsyeTooManyColours);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-  } else {
-    EXPECT_NE(result, kTsyeOk);
-  }
-}
-
-std::string CorpusName(const ::testing::TestParamInfo<drivers_test::CorpusFile>& p) {
-  std::string name = fs::path(p.param.path).stem().string();
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
+  drivers_test::ExpectAsListed(kLbmDriver, file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, LbmCorpusTest, ::testing::ValuesIn(drivers_test::Corpus("lbm")),
-                         CorpusName);
+                         drivers_test::CorpusName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LbmCorpusTest);
 
 // --- Round trips and the write options ----------------------------------------------------
@@ -359,16 +182,10 @@ class LbmRoundTripTest : public LbmTest, public ::testing::WithParamInterface<Ro
 TEST_P(LbmRoundTripTest, SavedPictureOpensWithItsPixelsAndPalette) {
   const RoundTrip& c = GetParam();
   Picture original =
-      MakePicture(c.width, c.height, c.planes, 7u * c.width + c.planes, c.noise_percent);
-  ASSERT_EQ(drivers_test::Encode(kLbmDriver, original, c.planes, c.options, Path("ROUND.LBM")),
-            kTsyeOk);
+      BandedPicture(c.width, c.height, c.planes, 7u * c.width + c.planes, c.noise_percent);
   Picture back;
-  ASSERT_EQ(drivers_test::Decode(kLbmDriver, Path("ROUND.LBM"), &back), kTsyeOk);
-  EXPECT_EQ(back.bits_per_pixel, c.planes);
-  ExpectSamePixels(original, back);
-  size_t palette_bytes = 3u << c.planes;
-  EXPECT_TRUE(std::equal(original.palette.begin(), original.palette.begin() + palette_bytes,
-                         back.palette.begin()));
+  drivers_test::ExpectRoundTrip(kLbmDriver, original, c.planes, c.options, Path("ROUND.LBM"),
+                                c.planes, &back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -423,7 +240,7 @@ TEST_F(LbmTest, WritesBmhdCmapAndBodyPackedUnlessOptionBitZeroIsSet) {
     SCOPED_TRACE("options " + std::to_string(c.options) + ", planes " + std::to_string(c.planes) +
                  ", width " + std::to_string(c.width));
     const int height = 6;
-    Picture picture = MakePicture(c.width, height, c.planes, 3, 0);
+    Picture picture = BandedPicture(c.width, height, c.planes, 3, 0);
     ASSERT_EQ(drivers_test::Encode(kLbmDriver, picture, c.planes, c.options, Path("OPT.LBM")),
               kTsyeOk);
     Layout layout = ReadLayout(ReadBytes(Path("OPT.LBM")));
@@ -465,30 +282,21 @@ class LbmNetpbmTest : public LbmTest, public ::testing::WithParamInterface<ToolC
 TEST_P(LbmNetpbmTest, FilesOfPpmtoilbmOpenWithTheirColours) {
   if (!drivers_test::HaveTool("ppmtoilbm")) GTEST_SKIP() << "ppmtoilbm (netpbm) is not installed";
   const ToolCase& c = GetParam();
-  Picture picture = MakePicture(c.width, c.height, c.planes, 11u + c.height, 60);
-  ASSERT_TRUE(drivers_test::WritePpm(Path("in.ppm"), picture));
-  ASSERT_EQ(drivers_test::Run("ppmtoilbm " + std::string(c.options) + " '" + Path("in.ppm") +
-                              "' > '" + Path("NETPBM.LBM") + "' 2>/dev/null"),
-            0);
+  Picture picture = BandedPicture(c.width, c.height, c.planes, 11u + c.height, 60);
   Picture decoded;
-  ASSERT_EQ(drivers_test::Decode(kLbmDriver, Path("NETPBM.LBM"), &decoded), kTsyeOk);
+  drivers_test::ExpectOpensToolFile(kLbmDriver, "ppmtoilbm " + std::string(c.options), picture,
+                                    Path("in.ppm"), Path("NETPBM.LBM"), &decoded);
   EXPECT_EQ(decoded.bits_per_pixel, c.planes);
-  ExpectSameColours(picture, Colours(decoded));
 }
 
 TEST_P(LbmNetpbmTest, FilesWrittenHereDecodeInIlbmtoppm) {
   if (!drivers_test::HaveTool("ilbmtoppm")) GTEST_SKIP() << "ilbmtoppm (netpbm) is not installed";
   const ToolCase& c = GetParam();
-  Picture picture = MakePicture(c.width, c.height, c.planes, 13u + c.width, 60);
+  Picture picture = BandedPicture(c.width, c.height, c.planes, 13u + c.width, 60);
   for (uint16_t options : {0x200, 0x201}) {
     SCOPED_TRACE(options);
-    ASSERT_EQ(drivers_test::Encode(kLbmDriver, picture, c.planes, options, Path("OURS.LBM")),
-              kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("ilbmtoppm '" + Path("OURS.LBM") + "' > '" + Path("out.ppm") + "'"),
-              0);
-    drivers_test::Rgb decoded;
-    ASSERT_TRUE(drivers_test::ReadPnm(Path("out.ppm"), &decoded));
-    ExpectSameColours(picture, decoded);
+    drivers_test::ExpectToolReadsSaved(kLbmDriver, picture, c.planes, options, "ilbmtoppm",
+                                       Path("OURS.LBM"), Path("out.ppm"));
   }
 }
 
@@ -504,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Depths, LbmNetpbmTest,
 // --- Files built here ---------------------------------------------------------------------
 
 TEST_F(LbmTest, MaskingIsIgnoredAndAMaskPlaneSkipped) {
-  Picture picture = MakePicture(37, 11, 3, 31);
+  Picture picture = BandedPicture(37, 11, 3, 31);
   for (bool compressed : {false, true})
     for (int masking : {0, 1, 2, 3}) {
       SCOPED_TRACE("masking " + std::to_string(masking) + (compressed ? ", packed" : ""));
@@ -517,7 +325,7 @@ TEST_F(LbmTest, MaskingIsIgnoredAndAMaskPlaneSkipped) {
 }
 
 TEST_F(LbmTest, UnknownAndOddLengthChunksAreSkipped) {
-  Picture picture = MakePicture(20, 6, 4, 32);
+  Picture picture = BandedPicture(20, 6, 4, 32);
   std::vector<uint8_t> file = Form("ILBM", {{"ANNO", {'o', 'd', 'd'}},
                                             Bmhd(20, 6, 4, 0, 1),
                                             {"CAMG", {0, 0, 0x80, 0x04}},
@@ -534,7 +342,7 @@ TEST_F(LbmTest, UnknownAndOddLengthChunksAreSkipped) {
 }
 
 TEST_F(LbmTest, ColoursTheCmapDoesNotGive) {
-  Picture picture = MakePicture(8, 4, 2, 33);
+  Picture picture = BandedPicture(8, 4, 2, 33);
   // No CMAP: a grey ramp from black to white.
   Picture grey =
       DecodeBytes(Form("ILBM", {Bmhd(8, 4, 2), {"BODY", PlanarBody(picture, 2, false, false)}}));
@@ -560,7 +368,7 @@ TEST_F(LbmTest, ChunkyPbmPicturesOfUpToFourPlanes) {
   for (int planes = 1; planes <= 4; ++planes)
     for (bool compressed : {false, true}) {
       SCOPED_TRACE(std::to_string(planes) + " planes" + (compressed ? ", packed" : ""));
-      Picture picture = MakePicture(21, 7, planes, 34u + planes);
+      Picture picture = BandedPicture(21, 7, planes, 34u + planes);
       Picture decoded = DecodeBytes(Form("PBM ", {Bmhd(21, 7, planes, 0, compressed),
                                                   Cmap(picture, 1 << planes),
                                                   {"BODY", ChunkyBody(picture, compressed)}}));
@@ -583,7 +391,7 @@ class LbmBodyTest : public LbmTest, public ::testing::WithParamInterface<BodyCas
 
 TEST_P(LbmBodyTest, DecodesOrRefuses) {
   const BodyCase& c = GetParam();
-  Picture palette = MakePicture(1, 1, 2, 0);
+  Picture palette = BandedPicture(1, 1, 2, 0);
   Picture decoded = DecodeBytes(
       Form("ILBM", {Bmhd(16, 1, 2, 0, 1), Cmap(palette, 4), {"BODY", c.body}}), c.result);
   if (c.result != kTsyeOk) return;
@@ -613,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(LbmTest, BrokenFilesAreRefused) {
-  Picture picture = MakePicture(16, 4, 2, 35);
+  Picture picture = BandedPicture(16, 4, 2, 35);
   std::vector<uint8_t> body = PlanarBody(picture, 2, false, true);
   std::vector<uint8_t> raw_body = PlanarBody(picture, 2, false, false);
   auto file = [&](Chunk bmhd, std::vector<uint8_t> data = {}) {
@@ -665,27 +473,19 @@ TEST_F(LbmTest, BrokenFilesAreRefused) {
 
 // --- The entries themselves ---------------------------------------------------------------
 
-int sink_rows_left = 0;
-int StoppingSink(const uint8_t*, uint16_t) { return sink_rows_left-- > 0 ? 1 : 0; }
-
 // Calls entries 0 and 1 directly, with a sink that stops after `rows_before_esc` rows.
 uint16_t ReadDirectly(const std::string& path, int rows_before_esc) {
-  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-  std::string dos_path = drivers_test::DosPath(path);
-  uint16_t result = kLbmDriver.information(info.data(), dos_path.c_str());
-  if (result != kTsyeOk) return result;
-  sink_rows_left = rows_before_esc;
-  return kLbmDriver.read(info.data(), dos_path.c_str(), StoppingSink, 0x200);
+  return drivers_test::ReadUntilEsc(kLbmDriver, path, rows_before_esc);
 }
 
 TEST_F(LbmTest, EscInTheSinkCancels) {
-  Picture picture = MakePicture(40, 30, 4, 36);
+  Picture picture = BandedPicture(40, 30, 4, 36);
   ASSERT_EQ(drivers_test::Encode(kLbmDriver, picture, 4, 0x200, Path("ESC.LBM")), kTsyeOk);
   EXPECT_EQ(ReadDirectly(Path("ESC.LBM"), 3), kTsyeCancelled);
 }
 
 TEST_F(LbmTest, TheReadEntryRefusesWhatTheHostWould) {
-  Picture picture = MakePicture(16, 1, 4, 37);
+  Picture picture = BandedPicture(16, 1, 4, 37);
   std::vector<uint8_t> row = PlanarBody(picture, 4, false, false);
   std::vector<uint8_t> five = row;
   five.insert(five.end(), {0, 0});
@@ -699,27 +499,27 @@ TEST_F(LbmTest, TheReadEntryRefusesWhatTheHostWould) {
 }
 
 TEST_F(LbmTest, FailuresOfTheHostAreReported) {
-  Picture picture = MakePicture(200, 100, 4, 38);
+  Picture picture = BandedPicture(200, 100, 4, 38);
   ASSERT_EQ(drivers_test::Encode(kLbmDriver, picture, 4, 0x200, Path("HOST.LBM")), kTsyeOk);
   Picture decoded;
   EXPECT_EQ(drivers_test::Decode(kLbmDriver, Path("NOSUCH.LBM"), &decoded), kTsyeErrorOpening);
   EXPECT_EQ(drivers_test::Encode(kLbmDriver, picture, 4, 0x200, Path("NODIR/X.LBM")),
             kTsyeErrorCreating);
-  counts.fail_allocation = true;
+  ledger.allocations_before_failure = 0;
   EXPECT_EQ(drivers_test::Decode(kLbmDriver, Path("HOST.LBM"), &decoded), kTsyeNoMemory);
   EXPECT_EQ(drivers_test::Encode(kLbmDriver, picture, 4, 0x200, Path("NOMEM.LBM")), kTsyeNoMemory);
-  counts.fail_allocation = false;
+  ledger.allocations_before_failure = -1;
   for (long budget : {0L, 10L, 9000L}) {
-    counts.write_budget = budget;
+    ledger.bytes_before_disk_full = budget;
     EXPECT_EQ(drivers_test::Encode(kLbmDriver, picture, 4, 0x201, Path("FULL.LBM")),
               kTsyeErrorWriting)
         << "disk full after " << budget << " bytes";
   }
-  counts.write_budget = -1;
+  ledger.bytes_before_disk_full = -1;
 }
 
 TEST_F(LbmTest, RecordsTheWriteEntryCannotHonourAreRefused) {
-  Picture picture = MakePicture(16, 4, 4, 39);
+  Picture picture = BandedPicture(16, 4, 4, 39);
   for (int planes : {0, 5}) {
     EXPECT_NE(drivers_test::Encode(kLbmDriver, picture, planes, 0x200, Path("REC.LBM")), kTsyeOk)
         << planes << " planes";

@@ -1,16 +1,14 @@
 // The MacPaint driver: the sample corpus, round trips onto the page, the MacBinary option,
 // files netpbm writes and reads, and files that lie.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "drivers/mac/mac_driver.h"
-#include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 
 namespace {
 
@@ -65,29 +63,6 @@ Rgb OnThePage(const Picture& picture) {
   return page;
 }
 
-void ExpectSameColours(const Picture& decoded, const Rgb& expected) {
-  ASSERT_EQ(decoded.width, expected.width);
-  ASSERT_EQ(decoded.height, expected.height);
-  int wrong = 0;
-  for (int y = 0; y < decoded.height; ++y)
-    for (int x = 0; x < decoded.width; ++x)
-      if (decoded.Rgb(x, y) != expected.pixels[static_cast<size_t>(y) * expected.width + x] &&
-          ++wrong <= 3)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << decoded.Rgb(x, y);
-  EXPECT_EQ(wrong, 0);
-}
-
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint32_t>(b.at(at)) << 24 | b.at(at + 1) << 16 | b.at(at + 2) << 8 |
          b.at(at + 3);
@@ -111,26 +86,9 @@ void SetCrc(std::vector<uint8_t>* b) {
   (*b)[125] = static_cast<uint8_t>(crc);
 }
 
-class MacTest : public ::testing::Test {
+class MacTest : public DriverTest {
  protected:
-  void SetUp() override {
-    Bind(kMacDriver);
-    dir_ = fs::temp_directory_path() / ("tsye_mac_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Temp(const std::string& name) const { return (dir_ / name).string(); }
-
-  uint16_t CleanDecode(const std::string& path, Picture* picture) {
-    uint32_t in_use = farheap::BytesInUse();
-    int stray = 0;
-    uint16_t result = Decode(kMacDriver, path, picture, &stray);
-    EXPECT_EQ(farheap::BytesInUse(), in_use) << "memory left allocated";
-    EXPECT_EQ(stray, 0);
-    return result;
-  }
-
-  fs::path dir_;
+  MacTest() : DriverTest(kMacDriver, false) {}
 };
 
 TEST_F(MacTest, CorpusFilesBehaveAsListed) {
@@ -138,17 +96,7 @@ TEST_F(MacTest, CorpusFilesBehaveAsListed) {
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << CorpusDir();
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path + " (" + file.kind + ")");
-    Picture picture;
-    uint16_t result = CleanDecode(file.path, &picture);
-    if (file.kind == "valid") {
-      ASSERT_EQ(result, kTsyeOk);
-      EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-      Rgb reference;
-      ASSERT_TRUE(ReadReference(file.reference, &reference));
-      ExpectSameColours(picture, reference);
-    } else {
-      EXPECT_NE(result, kTsyeOk);
-    }
+    ExpectAsListed(kMacDriver, file);
   }
 }
 
@@ -172,7 +120,7 @@ TEST_F(MacTest, RoundTripsPutThePictureOnThePage) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + ", options " +
                  std::to_string(c.options));
     Picture original = MakePicture(c.width, c.height, c.colour0, c.colour1);
-    std::string path = Temp("ROUND.MAC");
+    std::string path = Path("ROUND.MAC");
     ASSERT_EQ(Encode(kMacDriver, original, 1, c.options, path), kTsyeOk);
     Picture back;
     ASSERT_EQ(CleanDecode(path, &back), kTsyeOk);
@@ -197,7 +145,7 @@ TEST_F(MacTest, TheOptionWordDecidesTheMacBinaryHeader) {
   Picture picture = MakePicture(300, 200, kBlack, kWhite);
   for (const auto& c : cases) {
     SCOPED_TRACE("options " + std::to_string(c.options));
-    std::string path = Temp("OPTION.MAC");
+    std::string path = Path("OPTION.MAC");
     ASSERT_EQ(Encode(kMacDriver, picture, 1, c.options, path), kTsyeOk);
     std::vector<uint8_t> file = ReadBytes(path);
     ASSERT_GE(file.size(), 512u);
@@ -214,9 +162,9 @@ TEST_F(MacTest, TheOptionWordDecidesTheMacBinaryHeader) {
       EXPECT_EQ(file.size(), 128 + (data + 127) / 128 * 128);
       // The data fork alone is what a plain file holds.
       std::vector<uint8_t> fork(file.begin() + 128, file.begin() + 128 + data);
-      WriteBytes(Temp("FORK.MAC"), fork);
+      WriteBytes(Path("FORK.MAC"), fork);
       Picture from_fork;
-      ASSERT_EQ(CleanDecode(Temp("FORK.MAC"), &from_fork), kTsyeOk);
+      ASSERT_EQ(CleanDecode(Path("FORK.MAC"), &from_fork), kTsyeOk);
       ExpectSameColours(from_fork, OnThePage(picture));
     } else {
       EXPECT_EQ(Be32(file, 0), 0u);  // the version word of a plain file
@@ -231,8 +179,8 @@ TEST_F(MacTest, MorePlanesThanOneAreRefused) {
   for (int planes = 2; planes <= 4; ++planes) {
     SCOPED_TRACE(std::to_string(planes) + " planes");
     Picture picture = MakePicture(64, 64, kBlack, kWhite);
-    EXPECT_EQ(Encode(kMacDriver, picture, planes, 0x200, Temp("DEEP.MAC")), kTsyeBadMode);
-    EXPECT_FALSE(fs::exists(Temp("DEEP.MAC")));
+    EXPECT_EQ(Encode(kMacDriver, picture, planes, 0x200, Path("DEEP.MAC")), kTsyeBadMode);
+    EXPECT_FALSE(fs::exists(Path("DEEP.MAC")));
   }
 }
 
@@ -243,14 +191,14 @@ TEST_F(MacTest, OpensWhatPbmtomacpWrites) {
   for (const char* flags : {"", "-norle"}) {
     SCOPED_TRACE(std::string("pbmtomacp ") + flags);
     Picture picture = MakePicture(kPageWidth, kPageHeight, kBlack, kWhite);
-    ASSERT_TRUE(WritePpm(Temp("IN.PPM"), picture));
+    ASSERT_TRUE(WritePpm(Path("IN.PPM"), picture));
     ASSERT_EQ(
-        drivers_test::Run("cd '" + dir_.string() +
+        drivers_test::Run("cd '" + dir_.path +
                           "' && ppmtopgm IN.PPM | pamditherbw -threshold | pamtopnm | pbmtomacp " +
                           flags + " > NETPBM.MAC 2>/dev/null"),
         0);
     Picture decoded;
-    ASSERT_EQ(CleanDecode(Temp("NETPBM.MAC"), &decoded), kTsyeOk);
+    ASSERT_EQ(CleanDecode(Path("NETPBM.MAC"), &decoded), kTsyeOk);
     ExpectSameColours(decoded, OnThePage(picture));
   }
 }
@@ -264,12 +212,10 @@ TEST_F(MacTest, WhatItWritesMacptopbmReads) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("macptopbm ") + c.flags);
     Picture picture = MakePicture(500, 650, kWhite, kBlack);
-    ASSERT_EQ(Encode(kMacDriver, picture, 1, c.options, Temp("OURS.MAC")), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("macptopbm " + std::string(c.flags) + " '" + Temp("OURS.MAC") +
-                                "' > '" + Temp("OURS.PBM") + "' 2>/dev/null"),
-              0);
+    ASSERT_EQ(Encode(kMacDriver, picture, 1, c.options, Path("OURS.MAC")), kTsyeOk);
     Rgb netpbm;
-    ASSERT_TRUE(ReadPnm(Temp("OURS.PBM"), &netpbm));
+    ASSERT_TRUE(ToolDecode("macptopbm " + std::string(c.flags), Path("OURS.MAC"), Path("OURS.PBM"),
+                           &netpbm));
     Rgb expected = OnThePage(picture);
     ASSERT_EQ(netpbm.width, expected.width);
     ASSERT_EQ(netpbm.height, expected.height);
@@ -313,7 +259,7 @@ TEST_F(MacTest, MacBinaryHeadersAreRecognisedAndChecked) {
        kTsyeBadData},
   };
   Picture picture = MakePicture(200, 100, kBlack, kWhite);
-  std::string path = Temp("HEADER.MAC");
+  std::string path = Path("HEADER.MAC");
   ASSERT_EQ(Encode(kMacDriver, picture, 1, 0x201, path), kTsyeOk);
   const std::vector<uint8_t> good = ReadBytes(path);
   for (const HeaderCase& c : cases) {
@@ -348,10 +294,10 @@ std::vector<uint8_t> HandPackedFile(bool run_past_row_3) {
 
 TEST_F(MacTest, RunsPastTheRowAreBadData) {
   Picture back;
-  WriteBytes(Temp("RUN.MAC"), HandPackedFile(true));
-  EXPECT_EQ(CleanDecode(Temp("RUN.MAC"), &back), kTsyeBadData);
-  WriteBytes(Temp("RUN.MAC"), HandPackedFile(false));
-  ASSERT_EQ(CleanDecode(Temp("RUN.MAC"), &back), kTsyeOk);
+  WriteBytes(Path("RUN.MAC"), HandPackedFile(true));
+  EXPECT_EQ(CleanDecode(Path("RUN.MAC"), &back), kTsyeBadData);
+  WriteBytes(Path("RUN.MAC"), HandPackedFile(false));
+  ASSERT_EQ(CleanDecode(Path("RUN.MAC"), &back), kTsyeOk);
   EXPECT_EQ(back.Rgb(kPageWidth - 9, 3), kWhite);
   EXPECT_EQ(back.Rgb(kPageWidth - 8, 3), kBlack);
   EXPECT_EQ(back.Rgb(kPageWidth - 4, 3), kWhite);
@@ -359,7 +305,7 @@ TEST_F(MacTest, RunsPastTheRowAreBadData) {
 
 TEST_F(MacTest, EveryCutOfAFileFailsCleanly) {
   Picture picture = MakePicture(40, 30, kBlack, kWhite);
-  std::string path = Temp("CUT.MAC");
+  std::string path = Path("CUT.MAC");
   ASSERT_EQ(Encode(kMacDriver, picture, 1, 0x202, path), kTsyeOk);
   const std::vector<uint8_t> whole = ReadBytes(path);
   for (size_t length = 0; length < whole.size(); ++length) {
@@ -370,19 +316,15 @@ TEST_F(MacTest, EveryCutOfAFileFailsCleanly) {
   }
 }
 
-int rows_before_escape = 0;
-int StopAfterThreeRows(const uint8_t*, uint16_t) { return ++rows_before_escape < 3; }
-
 TEST_F(MacTest, EscapeStopsTheRead) {
   Picture picture = MakePicture(60, 40, kBlack, kWhite);
-  std::string path = Temp("ESC.MAC");
+  std::string path = Path("ESC.MAC");
   ASSERT_EQ(Encode(kMacDriver, picture, 1, 0x200, path), kTsyeOk);
-  std::vector<uint8_t> info(1024, 0);
-  std::string dos = DosPath(path);
-  ASSERT_EQ(kMacDriver.information(info.data(), dos.c_str()), kTsyeOk);
-  rows_before_escape = 0;
-  EXPECT_EQ(kMacDriver.read(info.data(), dos.c_str(), StopAfterThreeRows, 0x200), kTsyeCancelled);
-  EXPECT_EQ(rows_before_escape, 3);
+  Rows rows;
+  rows.stop_after = 3;
+  EXPECT_EQ(ReadRows(kMacDriver, path, &rows), kTsyeCancelled);
+  ASSERT_EQ(rows.information, kTsyeOk);
+  EXPECT_EQ(rows.numbers.size(), 3u);
   EXPECT_EQ(Encode(kMacDriver, picture, 1, 0x200, path), kTsyeOk);  // the file was closed
 }
 
@@ -391,7 +333,7 @@ TEST_F(MacTest, HostFailuresGiveTheirCodes) {
   EXPECT_EQ(Encode(kMacDriver, picture, 1, 0x200, "/nonexistent-folder/X/OUT.MAC"),
             kTsyeErrorCreating);
   Picture missing;
-  EXPECT_EQ(Information(kMacDriver, Temp("NOFILE.MAC"), &missing), kTsyeErrorOpening);
+  EXPECT_EQ(Information(kMacDriver, Path("NOFILE.MAC"), &missing), kTsyeErrorOpening);
 }
 
 }  // namespace

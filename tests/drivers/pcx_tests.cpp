@@ -8,22 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
 namespace {
 
 using drivers_test::Picture;
 
-class Pcx : public ::testing::Test {
+class Pcx : public drivers_test::DriverTest {
  protected:
-  void SetUp() override { drivers_test::Bind(kPcxDriver); }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_.File(name);
-    EXPECT_TRUE(e2e::WriteFile(path, bytes));
-    return path;
-  }
-  e2e::TempDir dir_;
+  Pcx() : DriverTest(kPcxDriver, false) {}
 };
 
 // --- Crafted files ---------------------------------------------------------------------------
@@ -76,30 +70,13 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> file, size_t size) {
   return file;
 }
 
-// Calls entry 1 directly, collecting the planar rows it hands out.
-struct Rows {
-  std::vector<std::vector<uint8_t>> rows;
-  int stop_after = -1;  // the sink answers 0 (Esc) at this many rows
-};
-Rows* rows_in_progress = nullptr;
-size_t row_length = 0;  // the planes of one row, as entry 0 reported them
-
-int CollectRow(const uint8_t* row, uint16_t row_number) {
-  Rows& r = *rows_in_progress;
-  EXPECT_EQ(row_number, r.rows.size());
-  r.rows.emplace_back(row, row + row_length);
-  return r.stop_after < 0 || static_cast<int>(r.rows.size()) < r.stop_after;
-}
+// Calls entry 1 directly, collecting the planar rows it hands out, which come top row first.
+using drivers_test::Rows;
 
 uint16_t ReadRows(const std::string& host_path, Rows* rows) {
-  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-  std::string path = drivers_test::DosPath(host_path);
-  kPcxDriver.information(info.data(), path.c_str());
-  rows_in_progress = rows;
-  int width = info[kTsyeInfoWidth] | info[kTsyeInfoWidth + 1] << 8;
-  row_length = static_cast<size_t>(info[kTsyeInfoBitsPerPixel]) * ((width + 7) / 8);
-  uint16_t result = kPcxDriver.read(info.data(), path.c_str(), CollectRow, 0x200);
-  rows_in_progress = nullptr;
+  uint16_t result = drivers_test::ReadRows(kPcxDriver, host_path, rows);
+  for (size_t i = 0; i < rows->numbers.size(); ++i)
+    EXPECT_EQ(rows->numbers[i], static_cast<int>(i));
   return result;
 }
 
@@ -141,20 +118,13 @@ TEST_F(Pcx, CraftedFilesDecodeToTheirRows) {
     std::string path = Write("CRAFTED.PCX", c.file);
     Rows rows;
     ASSERT_EQ(ReadRows(path, &rows), kTsyeOk);
-    EXPECT_EQ(rows.rows, c.rows);
+    EXPECT_EQ(rows.bytes, c.rows);
     if (!drivers_test::HaveTool("pcxtoppm")) continue;
     Picture picture;
     ASSERT_EQ(drivers_test::Decode(kPcxDriver, path, &picture), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("pcxtoppm '" + path + "' > '" + dir_.File("n.ppm") +
-                                "' 2>/dev/null"),
-              0);
     drivers_test::Rgb theirs;
-    ASSERT_TRUE(drivers_test::ReadPnm(dir_.File("n.ppm"), &theirs));
-    ASSERT_EQ(theirs.width, picture.width);
-    ASSERT_EQ(theirs.height, picture.height);
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x)
-        ASSERT_EQ(picture.Rgb(x, y), theirs.pixels[y * theirs.width + x]) << x << "," << y;
+    ASSERT_TRUE(drivers_test::ToolDecode("pcxtoppm", path, dir_.File("n.ppm"), &theirs));
+    drivers_test::ExpectSameColours(picture, theirs);
   }
 }
 
@@ -209,7 +179,7 @@ TEST_F(Pcx, LyingFilesGiveAResultCode) {
     EXPECT_EQ(kPcxDriver.information(info.data(), dos_path.c_str()), c.information);
     Rows rows;
     EXPECT_EQ(ReadRows(path, &rows), c.read);
-    EXPECT_TRUE(rows.rows.empty() || c.read == kTsyeErrorReading);
+    EXPECT_TRUE(rows.bytes.empty() || c.read == kTsyeErrorReading);
   }
 }
 
@@ -217,7 +187,7 @@ TEST_F(Pcx, TruncatedDataDeliversTheWholeRowsBeforeTheCut) {
   std::string path = Write("CUT.PCX", File({.ymax = 3}, {1, 2, 3, 4, 5}));
   Rows rows;
   EXPECT_EQ(ReadRows(path, &rows), kTsyeErrorReading);
-  EXPECT_EQ(rows.rows, (std::vector<std::vector<uint8_t>>{{1, 2}, {3, 4}}));
+  EXPECT_EQ(rows.bytes, (std::vector<std::vector<uint8_t>>{{1, 2}, {3, 4}}));
 }
 
 TEST_F(Pcx, EscFromTheSinkCancels) {
@@ -225,7 +195,7 @@ TEST_F(Pcx, EscFromTheSinkCancels) {
   Rows rows;
   rows.stop_after = 2;
   EXPECT_EQ(ReadRows(path, &rows), kTsyeCancelled);
-  EXPECT_EQ(rows.rows.size(), 2u);
+  EXPECT_EQ(rows.bytes.size(), 2u);
 }
 
 TEST_F(Pcx, MissingFileCannotBeOpened) {
@@ -271,29 +241,7 @@ TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
-    Picture picture;
-    uint16_t result = drivers_test::Decode(kPcxDriver, file.path, &picture);
-    if (file.kind == "malformed") {
-      EXPECT_NE(result, kTsyeOk);
-      continue;
-    }
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    if (file.kind == "deep") {
-      EXPECT_EQ(result, kTsyeTooManyColours);
-      continue;
-    }
-    ASSERT_EQ(result, kTsyeOk);
-    drivers_test::Rgb reference;
-    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
-    ASSERT_EQ(reference.width, picture.width);
-    ASSERT_EQ(reference.height, picture.height);
-    int differing = 0;
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x)
-        differing += picture.Rgb(x, y) != reference.pixels[y * reference.width + x];
-    EXPECT_EQ(differing, 0);
+    drivers_test::ExpectAsListed(kPcxDriver, file);
   }
 }
 
@@ -349,17 +297,9 @@ TEST_F(Pcx, RoundTripsKeepPixelsAndPalette) {
     SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
                                     << size.height);
     Picture saved = TestPicture(size.width, size.height, size.planes, 7);
-    std::string path = dir_.File("ROUND.PCX");
-    ASSERT_EQ(drivers_test::Encode(kPcxDriver, saved, size.planes, 0x200, path), kTsyeOk);
     Picture opened;
-    ASSERT_EQ(drivers_test::Decode(kPcxDriver, path, &opened), kTsyeOk);
-    EXPECT_EQ(opened.width, saved.width);
-    EXPECT_EQ(opened.height, saved.height);
-    EXPECT_EQ(opened.bits_per_pixel, size.planes);
-    EXPECT_EQ(opened.indices, saved.indices);
-    size_t used = 3u << size.planes;
-    EXPECT_EQ(std::vector<uint8_t>(opened.palette.begin(), opened.palette.begin() + used),
-              std::vector<uint8_t>(saved.palette.begin(), saved.palette.begin() + used));
+    drivers_test::ExpectRoundTrip(kPcxDriver, saved, size.planes, 0x200, dir_.File("ROUND.PCX"),
+                                  size.planes, &opened);
   }
 }
 
@@ -387,50 +327,14 @@ TEST_F(Pcx, WrittenHeaderHasEvenLinesAndThePalette) {
 }
 
 // What the program never hands over, and files that cannot be made.
-const uint8_t* NoRow(uint16_t) { return nullptr; }
-
 TEST_F(Pcx, WriteFailuresGiveTheirCodes) {
-  struct Case {
-    const char* what;
-    int width, height, bytes_per_row, planes;
-    bool has_rows;
-    uint16_t expected;
-  };
-  const Case cases[] = {
-      {"no rows from the source", 16, 4, 16, 4, false, kTsyeErrorWriting},
-      {"zero planes", 16, 4, 16, 0, true, kTsyeBadData},
-      {"five planes", 16, 4, 16, 5, true, kTsyeBadData},
-      {"zero width", 0, 4, 16, 4, true, kTsyeBadData},
-      {"zero height", 16, 0, 16, 4, true, kTsyeBadData},
-      {"rows shorter than the planes", 16, 4, 7, 4, true, kTsyeBadData},
-  };
-  static std::vector<uint8_t> row(64, 0x5A);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-    Put16(&info[kTsyeInfoWidth], c.width);
-    Put16(&info[kTsyeInfoHeight], c.height);
-    Put16(&info[kTsyeInfoBytesPerRow], c.bytes_per_row);
-    Put16(&info[kTsyeInfoBitsPerPixel], c.planes);
-    std::string path = drivers_test::DosPath(dir_.File("FAIL.PCX"));
-    TsyeRowSource source = c.has_rows ? [](uint16_t) -> const uint8_t* { return row.data(); }
-                                      : NoRow;
-    EXPECT_EQ(kPcxDriver.write(info.data(), path.c_str(), source, 0x200), c.expected);
-  }
+  drivers_test::ExpectRecordsRefused(kPcxDriver, dir_.File("FAIL.PCX"), kTsyeErrorWriting);
   Picture picture = TestPicture(8, 2, 1, 3);
   EXPECT_EQ(drivers_test::Encode(kPcxDriver, picture, 1, 0x200, dir_.File("NODIR/X.PCX")),
             kTsyeErrorCreating);
 }
 
 // --- netpbm -----------------------------------------------------------------------------------
-
-bool SamePixels(const Picture& picture, const drivers_test::Rgb& rgb) {
-  if (picture.width != rgb.width || picture.height != rgb.height) return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (picture.Rgb(x, y) != rgb.pixels[y * rgb.width + x]) return false;
-  return true;
-}
 
 // Files ppmtopcx writes, planar and packed, open with its pixels.
 TEST_F(Pcx, OpensWhatPpmtopcxWrites) {
@@ -447,17 +351,10 @@ TEST_F(Pcx, OpensWhatPpmtopcxWrites) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.planes << " planes' colours, " << c.options);
     Picture source = TestPicture(45, 21, c.planes, 11);
-    std::string ppm = dir_.File("in.ppm"), pcx = dir_.File("THEIRS.PCX");
-    ASSERT_TRUE(drivers_test::WritePpm(ppm, source));
-    ASSERT_EQ(drivers_test::Run(std::string("ppmtopcx ") + c.options + " '" + ppm + "' > '" +
-                                pcx + "' 2>/dev/null"),
-              0);
     Picture opened;
-    ASSERT_EQ(drivers_test::Decode(kPcxDriver, pcx, &opened), kTsyeOk);
+    drivers_test::ExpectOpensToolFile(kPcxDriver, std::string("ppmtopcx ") + c.options, source,
+                                      dir_.File("in.ppm"), dir_.File("THEIRS.PCX"), &opened);
     EXPECT_EQ(opened.bits_per_pixel, c.bits_reported);
-    drivers_test::Rgb expected;
-    ASSERT_TRUE(drivers_test::ReadPnm(ppm, &expected));
-    EXPECT_TRUE(SamePixels(opened, expected));
   }
 }
 
@@ -468,12 +365,8 @@ TEST_F(Pcx, PcxtoppmReadsWhatTheDriverWrites) {
     SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
                                     << size.height);
     Picture saved = TestPicture(size.width, size.height, size.planes, 5);
-    std::string pcx = dir_.File("OURS.PCX"), ppm = dir_.File("out.ppm");
-    ASSERT_EQ(drivers_test::Encode(kPcxDriver, saved, size.planes, 0x200, pcx), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("pcxtoppm '" + pcx + "' > '" + ppm + "' 2>/dev/null"), 0);
-    drivers_test::Rgb theirs;
-    ASSERT_TRUE(drivers_test::ReadPnm(ppm, &theirs));
-    EXPECT_TRUE(SamePixels(saved, theirs));
+    drivers_test::ExpectToolReadsSaved(kPcxDriver, saved, size.planes, 0x200, "pcxtoppm",
+                                       dir_.File("OURS.PCX"), dir_.File("out.ppm"));
   }
 }
 

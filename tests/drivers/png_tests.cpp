@@ -6,115 +6,30 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "drivers/png/png_driver.h"
-#include "platform/dos_files.h"
-#include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
 namespace {
 
+using drivers_test::DistinctPalette;
+using drivers_test::HalfNoisePicture;
+using drivers_test::IndexRows;
+using drivers_test::ledger;
+using drivers_test::Pattern;
 using drivers_test::Picture;
+using drivers_test::Rows;
 
-// --- Host services that keep count -----------------------------------------------------------
-
-// The harness's services, counting the files and blocks the driver holds, and able to fail an
-// allocation or the writes after a number of bytes.
-struct Ledger {
-  int open_files = 0;
-  int blocks = 0;
-  int allocations = 0;
-  int allocations_before_failure = -1;  // -1: never fail
-  long bytes_before_write_failure = -1;
-};
-Ledger ledger;
-
-int CountedOpen(const char* path, uint8_t mode) {
-  int handle = dos::Open(path, mode);
-  if (handle >= 0) ++ledger.open_files;
-  return handle;
-}
-int CountedCreate(const char* path) {
-  int handle = dos::Create(path, 0);
-  if (handle >= 0) ++ledger.open_files;
-  return handle;
-}
-int CountedClose(int handle) {
-  if (!dos::Close(handle)) return -1;
-  --ledger.open_files;
-  return 0;
-}
-uint16_t CountedRead(int handle, void* buffer, uint16_t count) {
-  return dos::Read(handle, buffer, count);
-}
-uint16_t CountedWrite(int handle, const void* buffer, uint16_t count) {
-  if (ledger.bytes_before_write_failure >= 0) {
-    if (ledger.bytes_before_write_failure < count) {
-      count = static_cast<uint16_t>(ledger.bytes_before_write_failure);
-      ledger.bytes_before_write_failure = 0;
-      return count ? dos::Write(handle, buffer, count) : 0;
-    }
-    ledger.bytes_before_write_failure -= count;
-  }
-  return dos::Write(handle, buffer, count);
-}
-int32_t CountedSeek(int handle, int32_t offset, uint8_t origin) {
-  return dos::Seek(handle, offset, origin);
-}
-void* CountedAllocate(uint32_t bytes) {
-  if (ledger.allocations_before_failure == 0) return nullptr;
-  if (ledger.allocations_before_failure > 0) --ledger.allocations_before_failure;
-  void* block = farheap::Allocate(bytes);
-  if (block) {
-    ++ledger.blocks;
-    ++ledger.allocations;
-  }
-  return block;
-}
-void CountedRelease(void* block) {
-  if (!block) return;
-  --ledger.blocks;
-  farheap::Free(block);
-}
-const TsyeHostServices kCounted = {CountedOpen,  CountedCreate, CountedClose,    CountedRead,
-                                   CountedWrite, CountedSeek,   CountedAllocate, CountedRelease};
-
-class Png : public ::testing::Test {
+// Every test ends with every file closed and every far-heap block released.
+class Png : public drivers_test::DriverTest {
  protected:
-  void SetUp() override {
-    drivers_test::Bind(kPngDriver);
-    ledger = Ledger();
-    kPngDriver.bind(&kCounted);
-  }
-  // Whatever a test did, the driver holds nothing afterwards.
-  void TearDown() override {
-    EXPECT_EQ(ledger.open_files, 0) << "a file was left open";
-    EXPECT_EQ(ledger.blocks, 0) << "a far-heap block was not released";
-  }
-  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = dir_.File(name);
-    EXPECT_TRUE(e2e::WriteFile(path, bytes));
-    return path;
-  }
-  e2e::TempDir dir_;
+  Png() : DriverTest(kPngDriver, true) {}
 };
 
 // --- Crafted files ---------------------------------------------------------------------------
-
-// Sixteen distinct colours.
-std::vector<uint8_t> TestPalette() {
-  std::vector<uint8_t> palette;
-  for (int i = 0; i < 16; ++i) {
-    palette.push_back(static_cast<uint8_t>(i * 16 + 3));
-    palette.push_back(static_cast<uint8_t>(250 - i * 15));
-    palette.push_back(static_cast<uint8_t>(i * 7 + 60));
-  }
-  return palette;
-}
 
 // A PNG made by libpng's writer.
 struct Kind {
@@ -143,7 +58,7 @@ std::vector<uint8_t> MakePng(const Kind& kind, const std::vector<std::vector<uin
                kind.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (kind.colour_type == PNG_COLOR_TYPE_PALETTE) {
-    std::vector<uint8_t> palette = TestPalette();
+    std::vector<uint8_t> palette = DistinctPalette();
     std::vector<png_color> entries(kind.palette_entries);
     for (int i = 0; i < kind.palette_entries; ++i)
       entries[i] = {palette[3 * (i % 16)], palette[3 * (i % 16) + 1], palette[3 * (i % 16) + 2]};
@@ -174,22 +89,6 @@ std::vector<uint8_t> MakePng(const Kind& kind, const std::vector<std::vector<uin
   return out;
 }
 
-// A pattern of `width` x `height` values below `levels`.
-std::vector<std::vector<uint8_t>> Pattern(int width, int height, int levels) {
-  std::vector<std::vector<uint8_t>> rows(height, std::vector<uint8_t>(width));
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) rows[y][x] = static_cast<uint8_t>((3 * x + 5 * y) % levels);
-  return rows;
-}
-
-std::vector<std::vector<uint8_t>> Indices(const Picture& picture) {
-  std::vector<std::vector<uint8_t>> rows(picture.height);
-  for (int y = 0; y < picture.height; ++y)
-    rows[y].assign(picture.indices.begin() + static_cast<size_t>(y) * picture.width,
-                   picture.indices.begin() + static_cast<size_t>(y + 1) * picture.width);
-  return rows;
-}
-
 // Palette and grey images of every depth the program opens, interlaced or not.
 TEST_F(Png, OpenableKindsOpen) {
   struct Case {
@@ -197,7 +96,7 @@ TEST_F(Png, OpenableKindsOpen) {
     Kind kind;
     std::vector<uint8_t> palette;  // the first 2^depth entries the record must hold
   };
-  std::vector<uint8_t> file_palette = TestPalette();
+  std::vector<uint8_t> file_palette = DistinctPalette();
   auto first = [&](int entries) {
     std::vector<uint8_t> p(file_palette.begin(), file_palette.begin() + 3 * entries);
     p.resize(48, 0);
@@ -239,7 +138,7 @@ TEST_F(Png, OpenableKindsOpen) {
         ASSERT_EQ(drivers_test::Decode(kPngDriver, path, &picture, &stray), kTsyeOk);
         EXPECT_EQ(stray, 0);
         EXPECT_EQ(picture.bits_per_pixel, kind.depth);
-        EXPECT_EQ(Indices(picture), rows);
+        EXPECT_EQ(IndexRows(picture), rows);
         EXPECT_EQ(std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 48),
                   c.palette);
       }
@@ -265,7 +164,7 @@ TEST_F(Png, DeepKindsAreRefused) {
       {"RGBA, 8 bits", {.colour_type = PNG_COLOR_TYPE_RGB_ALPHA, .depth = 8}, 24},
   };
   // clang-format on
-  std::vector<uint8_t> file_palette = TestPalette();
+  std::vector<uint8_t> file_palette = DistinctPalette();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string path = Write("DEEP.PNG", MakePng(c.kind, Pattern(9, 3, 2)));
@@ -309,37 +208,15 @@ TEST_F(Png, UnpackedSize) {
   }
 }
 
-// Calls entry 1 directly: the row numbers it sends, and an answer of 0 (Esc) after some rows.
-struct Rows {
-  std::vector<int> numbers;
-  int stop_after = -1;
-};
-Rows* rows_in_progress = nullptr;
-
-int CollectRow(const uint8_t*, uint16_t row_number) {
-  Rows& rows = *rows_in_progress;
-  rows.numbers.push_back(row_number);
-  return rows.stop_after < 0 || static_cast<int>(rows.numbers.size()) < rows.stop_after;
-}
-
-uint16_t ReadRows(const std::string& host_path, Rows* rows) {
-  std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-  std::string path = drivers_test::DosPath(host_path);
-  kPngDriver.information(info.data(), path.c_str());
-  rows_in_progress = rows;
-  uint16_t result = kPngDriver.read(info.data(), path.c_str(), CollectRow, 0x200);
-  rows_in_progress = nullptr;
-  return result;
-}
-
 TEST_F(Png, EscFromTheSinkCancels) {
   for (bool interlaced : {false, true}) {
     SCOPED_TRACE(interlaced ? "interlaced" : "not interlaced");
     Rows rows;
     rows.stop_after = 2;
-    EXPECT_EQ(
-        ReadRows(Write("ESC.PNG", MakePng({.interlaced = interlaced}, Pattern(5, 6, 16))), &rows),
-        kTsyeCancelled);
+    EXPECT_EQ(drivers_test::ReadRows(
+                  kPngDriver,
+                  Write("ESC.PNG", MakePng({.interlaced = interlaced}, Pattern(5, 6, 16))), &rows),
+              kTsyeCancelled);
     EXPECT_EQ(rows.numbers, std::vector<int>({0, 1}));
   }
 }
@@ -415,7 +292,7 @@ TEST_F(Png, LyingFilesGiveAResultCode) {
     std::string dos_path = drivers_test::DosPath(path);
     EXPECT_EQ(kPngDriver.information(info.data(), dos_path.c_str()), c.information);
     Rows rows;
-    EXPECT_EQ(ReadRows(path, &rows), c.read);
+    EXPECT_EQ(drivers_test::ReadRows(kPngDriver, path, &rows), c.read);
   }
 }
 
@@ -427,7 +304,7 @@ TEST_F(Png, FileWithoutItsEndOpens) {
   file.resize(iend);
   Picture picture;
   ASSERT_EQ(drivers_test::Decode(kPngDriver, Write("NOEND.PNG", file), &picture), kTsyeOk);
-  EXPECT_EQ(Indices(picture), Pattern(40, 30, 16));
+  EXPECT_EQ(IndexRows(picture), Pattern(40, 30, 16));
 }
 
 TEST_F(Png, MissingFileCannotBeOpened) {
@@ -435,7 +312,7 @@ TEST_F(Png, MissingFileCannotBeOpened) {
   EXPECT_EQ(drivers_test::Information(kPngDriver, dir_.File("NONE.PNG"), &picture),
             kTsyeErrorOpening);
   Rows rows;
-  EXPECT_EQ(ReadRows(dir_.File("NONE.PNG"), &rows), kTsyeErrorOpening);
+  EXPECT_EQ(drivers_test::ReadRows(kPngDriver, dir_.File("NONE.PNG"), &rows), kTsyeErrorOpening);
 }
 
 // libpng's memory is the host's: every allocation it or the driver makes can fail, and each
@@ -452,7 +329,7 @@ TEST_F(Png, FailedAllocationsWhileReadingGiveNoMemory) {
     ASSERT_GT(for_information, 2);
     Rows rows;
     ledger.allocations = 0;
-    ASSERT_EQ(ReadRows(path, &rows), kTsyeOk);
+    ASSERT_EQ(drivers_test::ReadRows(kPngDriver, path, &rows), kTsyeOk);
     int for_both = ledger.allocations;
     ASSERT_GT(for_both, for_information + 2);
     for (int allowed = 0; allowed < for_both; ++allowed) {
@@ -461,7 +338,8 @@ TEST_F(Png, FailedAllocationsWhileReadingGiveNoMemory) {
       if (allowed < for_information) {
         EXPECT_EQ(kPngDriver.information(info.data(), dos_path.c_str()), kTsyeNoMemory);
       } else {
-        EXPECT_EQ(ReadRows(path, &rows), kTsyeNoMemory);  // entry 0 succeeds, entry 1 fails
+        // Entry 0 succeeds, entry 1 fails.
+        EXPECT_EQ(drivers_test::ReadRows(kPngDriver, path, &rows), kTsyeNoMemory);
       }
       ASSERT_EQ(ledger.blocks, 0);
       ASSERT_EQ(ledger.open_files, 0);
@@ -477,60 +355,13 @@ TEST_F(Png, CorpusFilesBehaveAsTheManifestSays) {
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
-    Picture picture;
-    int stray = 0;
-    uint16_t result = drivers_test::Decode(kPngDriver, file.path, &picture, &stray);
+    drivers_test::ExpectAsListed(kPngDriver, file);
     EXPECT_EQ(ledger.open_files, 0);
     EXPECT_EQ(ledger.blocks, 0);
-    if (file.kind == "malformed") {
-      EXPECT_NE(result, kTsyeOk);
-      continue;
-    }
-    EXPECT_EQ(picture.width, file.width);
-    EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-    if (file.kind == "deep") {
-      EXPECT_EQ(result, kTsyeTooManyColours);
-      continue;
-    }
-    ASSERT_EQ(result, kTsyeOk);
-    EXPECT_EQ(stray, 0);
-    drivers_test::Rgb reference;
-    ASSERT_TRUE(drivers_test::ReadReference(file.reference, &reference));
-    ASSERT_EQ(reference.width, picture.width);
-    ASSERT_EQ(reference.height, picture.height);
-    int differing = 0;
-    for (int y = 0; y < picture.height; ++y)
-      for (int x = 0; x < picture.width; ++x)
-        differing += picture.Rgb(x, y) != reference.pixels[y * reference.width + x];
-    EXPECT_EQ(differing, 0);
   }
 }
 
 // --- Writing ----------------------------------------------------------------------------------
-
-// A picture using every one of its 2^planes colours: bands and noise.
-Picture TestPicture(int width, int height, int planes, unsigned seed) {
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.bits_per_pixel = planes;
-  int colours = 1 << planes;
-  std::mt19937 random(seed);
-  picture.indices.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) {
-      int index = x < width / 2 ? (x / 3 + y) % colours : static_cast<int>(random() % colours);
-      picture.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
-    }
-  picture.palette.assign(768, 0);
-  for (int i = 0; i < colours; ++i) {
-    picture.palette[3 * i] = static_cast<uint8_t>(255 - i * 17);
-    picture.palette[3 * i + 1] = static_cast<uint8_t>(i * 40 % 256);
-    picture.palette[3 * i + 2] = static_cast<uint8_t>(i * 16 + 1);
-  }
-  return picture;
-}
 
 struct Size {
   int planes, width, height;
@@ -546,18 +377,10 @@ TEST_F(Png, RoundTripsKeepPixelsAndPalette) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 7);
-    std::string path = dir_.File("ROUND.PNG");
-    ASSERT_EQ(drivers_test::Encode(kPngDriver, saved, size.planes, 0x200, path), kTsyeOk);
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 7);
     Picture opened;
-    ASSERT_EQ(drivers_test::Decode(kPngDriver, path, &opened), kTsyeOk);
-    EXPECT_EQ(opened.width, saved.width);
-    EXPECT_EQ(opened.height, saved.height);
-    EXPECT_EQ(opened.bits_per_pixel, size.planes == 3 ? 4 : size.planes);
-    EXPECT_EQ(opened.indices, saved.indices);
-    size_t used = 3u << size.planes;
-    EXPECT_EQ(std::vector<uint8_t>(opened.palette.begin(), opened.palette.begin() + used),
-              std::vector<uint8_t>(saved.palette.begin(), saved.palette.begin() + used));
+    drivers_test::ExpectRoundTrip(kPngDriver, saved, size.planes, 0x200, dir_.File("ROUND.PNG"),
+                                  size.planes == 3 ? 4 : size.planes, &opened);
   }
 }
 
@@ -572,7 +395,7 @@ TEST_F(Png, WrittenFilesArePaletteImages) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 3);
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 3);
     std::string path = dir_.File("HEAD.PNG");
     ASSERT_EQ(drivers_test::Encode(kPngDriver, saved, size.planes, 0x200, path), kTsyeOk);
     std::vector<uint8_t> bytes;
@@ -595,44 +418,9 @@ TEST_F(Png, WrittenFilesArePaletteImages) {
   }
 }
 
-const uint8_t* NoRow(uint16_t) { return nullptr; }
-
-void Put16(std::vector<uint8_t>& v, size_t at, int x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-
 TEST_F(Png, WriteFailuresGiveTheirCodes) {
-  struct Case {
-    const char* what;
-    int width, height, bytes_per_row, planes;
-    bool has_rows;
-    uint16_t expected;
-  };
-  // clang-format off
-  const Case cases[] = {
-      {"no rows from the source", 16, 4, 16, 4, false, kTsyeBadData},
-      {"zero planes", 16, 4, 16, 0, true, kTsyeBadData},
-      {"five planes", 16, 4, 16, 5, true, kTsyeBadData},
-      {"zero width", 0, 4, 16, 4, true, kTsyeBadData},
-      {"zero height", 16, 0, 16, 4, true, kTsyeBadData},
-      {"rows shorter than the planes", 16, 4, 7, 4, true, kTsyeBadData},
-  };
-  // clang-format on
-  static std::vector<uint8_t> row(64, 0x5A);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
-    Put16(info, kTsyeInfoWidth, c.width);
-    Put16(info, kTsyeInfoHeight, c.height);
-    Put16(info, kTsyeInfoBytesPerRow, c.bytes_per_row);
-    Put16(info, kTsyeInfoBitsPerPixel, c.planes);
-    std::string path = drivers_test::DosPath(dir_.File("FAIL.PNG"));
-    TsyeRowSource source = c.has_rows ? [](uint16_t) -> const uint8_t* { return row.data(); }
-                                      : NoRow;
-    EXPECT_EQ(kPngDriver.write(info.data(), path.c_str(), source, 0x200), c.expected);
-  }
-  Picture picture = TestPicture(8, 2, 1, 3);
+  drivers_test::ExpectRecordsRefused(kPngDriver, dir_.File("FAIL.PNG"), kTsyeBadData);
+  Picture picture = HalfNoisePicture(8, 2, 1, 3);
   EXPECT_EQ(drivers_test::Encode(kPngDriver, picture, 1, 0x200, dir_.File("NODIR/X.PNG")),
             kTsyeErrorCreating);
 }
@@ -640,7 +428,7 @@ TEST_F(Png, WriteFailuresGiveTheirCodes) {
 // A disk that fills up anywhere in the file gives "error writing"; every allocation can fail
 // and gives "no memory"; libpng's error exit releases everything either way.
 TEST_F(Png, FullDiskAndNoMemoryWhileWriting) {
-  Picture picture = TestPicture(300, 40, 4, 9);
+  Picture picture = HalfNoisePicture(300, 40, 4, 9);
   std::string path = dir_.File("FULL.PNG");
   ASSERT_EQ(drivers_test::Encode(kPngDriver, picture, 4, 0x200, path), kTsyeOk);
   std::vector<uint8_t> bytes;
@@ -648,12 +436,12 @@ TEST_F(Png, FullDiskAndNoMemoryWhileWriting) {
   const long size = static_cast<long>(bytes.size());
   for (long budget = 0; budget < size; budget += budget < 64 ? 1 : 97) {
     SCOPED_TRACE(budget);
-    ledger.bytes_before_write_failure = budget;
+    ledger.bytes_before_disk_full = budget;
     ASSERT_EQ(drivers_test::Encode(kPngDriver, picture, 4, 0x200, path), kTsyeErrorWriting);
   }
-  ledger.bytes_before_write_failure = size;
+  ledger.bytes_before_disk_full = size;
   EXPECT_EQ(drivers_test::Encode(kPngDriver, picture, 4, 0x200, path), kTsyeOk);
-  ledger.bytes_before_write_failure = -1;
+  ledger.bytes_before_disk_full = -1;
 
   ledger.allocations = 0;
   ASSERT_EQ(drivers_test::Encode(kPngDriver, picture, 4, 0x200, path), kTsyeOk);
@@ -671,17 +459,9 @@ TEST_F(Png, FullDiskAndNoMemoryWhileWriting) {
 
 // --- netpbm -----------------------------------------------------------------------------------
 
-bool SamePixels(const Picture& picture, const drivers_test::Rgb& rgb) {
-  if (picture.width != rgb.width || picture.height != rgb.height) return false;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (picture.Rgb(x, y) != rgb.pixels[y * rgb.width + x]) return false;
-  return true;
-}
-
 // A picture whose palette is grey levels 0, 85, 170, 255 (or black and white).
 Picture GreyPicture(int width, int height, int planes) {
-  Picture picture = TestPicture(width, height, planes, 13);
+  Picture picture = HalfNoisePicture(width, height, planes, 13);
   int levels = (1 << planes) - 1;
   for (int i = 0; i <= levels; ++i)
     std::fill_n(picture.palette.begin() + 3 * i, 3, static_cast<uint8_t>(i * 255 / levels));
@@ -708,12 +488,12 @@ TEST_F(Png, OpensWhatPnmtopngWrites) {
   };
   // clang-format off
   const Case cases[] = {
-      {"2 colours", TestPicture(45, 21, 1, 11), ""},
-      {"4 colours", TestPicture(45, 21, 2, 11), ""},
-      {"8 colours", TestPicture(45, 21, 3, 11), ""},
-      {"16 colours", TestPicture(45, 21, 4, 11), ""},
-      {"16 colours, interlaced", TestPicture(45, 21, 4, 11), "-interlace"},
-      {"4 colours, interlaced", TestPicture(3, 9, 2, 11), "-interlace"},
+      {"2 colours", HalfNoisePicture(45, 21, 1, 11), ""},
+      {"4 colours", HalfNoisePicture(45, 21, 2, 11), ""},
+      {"8 colours", HalfNoisePicture(45, 21, 3, 11), ""},
+      {"16 colours", HalfNoisePicture(45, 21, 4, 11), ""},
+      {"16 colours, interlaced", HalfNoisePicture(45, 21, 4, 11), "-interlace"},
+      {"4 colours, interlaced", HalfNoisePicture(3, 9, 2, 11), "-interlace"},
       {"4 greys as colours", GreyPicture(30, 7, 2), ""},
       {"black and white", GreyPicture(30, 7, 1), "", true},
       {"4 greys", GreyPicture(30, 7, 2), "", true},
@@ -724,15 +504,11 @@ TEST_F(Png, OpensWhatPnmtopngWrites) {
     SCOPED_TRACE(c.what);
     std::string pnm = dir_.File("in.pnm"), png = dir_.File("THEIRS.PNG");
     ASSERT_TRUE(c.grey ? WritePgm(pnm, c.picture) : drivers_test::WritePpm(pnm, c.picture));
-    ASSERT_EQ(drivers_test::Run(std::string("pnmtopng ") + c.options + " '" + pnm + "' > '" + png +
-                                "' 2>/dev/null"),
-              0);
+    ASSERT_TRUE(drivers_test::RunTool(std::string("pnmtopng ") + c.options, pnm, png));
     Picture opened;
     ASSERT_EQ(drivers_test::Decode(kPngDriver, png, &opened), kTsyeOk);
     EXPECT_LE(opened.bits_per_pixel, 4);
-    drivers_test::Rgb expected;
-    ASSERT_TRUE(drivers_test::ReadPnm(pnm, &expected));
-    EXPECT_TRUE(SamePixels(opened, expected));
+    drivers_test::ExpectSameColours(opened, drivers_test::Colours(c.picture));
   }
 }
 
@@ -742,13 +518,9 @@ TEST_F(Png, PngtopamReadsWhatTheDriverWrites) {
   for (const Size& size : kSizes) {
     SCOPED_TRACE(testing::Message()
                  << size.planes << " planes, " << size.width << "x" << size.height);
-    Picture saved = TestPicture(size.width, size.height, size.planes, 5);
-    std::string png = dir_.File("OURS.PNG"), ppm = dir_.File("out.ppm");
-    ASSERT_EQ(drivers_test::Encode(kPngDriver, saved, size.planes, 0x200, png), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("pngtopam '" + png + "' > '" + ppm + "' 2>/dev/null"), 0);
-    drivers_test::Rgb theirs;
-    ASSERT_TRUE(drivers_test::ReadPnm(ppm, &theirs));
-    EXPECT_TRUE(SamePixels(saved, theirs));
+    Picture saved = HalfNoisePicture(size.width, size.height, size.planes, 5);
+    drivers_test::ExpectToolReadsSaved(kPngDriver, saved, size.planes, 0x200, "pngtopam",
+                                       dir_.File("OURS.PNG"), dir_.File("out.ppm"));
   }
 }
 

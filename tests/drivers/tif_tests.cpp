@@ -1,17 +1,14 @@
 // The TIFF driver: the sample corpus, round trips at every depth, the write option, files
 // netpbm writes and reads, and files whose fields lie.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "drivers/tif/tif_driver.h"
 #include "platform/farheap.h"
-#include "tests/support/driver_harness.h"
+#include "tests/support/driver_checks.h"
 
 namespace {
 
@@ -59,17 +56,6 @@ Picture MakePicture(int width, int height, int planes, const std::vector<uint32_
   return p;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-}
-
 uint32_t Le(const std::vector<uint8_t>& b, size_t at, int size) {
   uint32_t v = 0;
   for (int i = size - 1; i >= 0; --i) v = v << 8 | b.at(at + i);
@@ -98,52 +84,10 @@ uint32_t EntryValue(const std::vector<uint8_t>& file, uint16_t tag) {
   return Le(file, at + 8, Le(file, at + 2, 2) == 3 ? 2 : 4);
 }
 
-// Pixels compared as colours: the driver's palette against an RGB picture.
-void ExpectSameColours(const Picture& decoded, const Rgb& expected) {
-  ASSERT_EQ(decoded.width, expected.width);
-  ASSERT_EQ(decoded.height, expected.height);
-  int wrong = 0;
-  for (int y = 0; y < decoded.height; ++y)
-    for (int x = 0; x < decoded.width; ++x)
-      if (decoded.Rgb(x, y) != expected.pixels[static_cast<size_t>(y) * expected.width + x] &&
-          ++wrong <= 3)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << decoded.Rgb(x, y)
-                      << " instead of "
-                      << expected.pixels[static_cast<size_t>(y) * expected.width + x];
-  EXPECT_EQ(wrong, 0);
-}
-
-Rgb ColoursOf(const Picture& picture) {
-  Rgb rgb;
-  rgb.width = picture.width;
-  rgb.height = picture.height;
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x) rgb.pixels.push_back(picture.Rgb(x, y));
-  return rgb;
-}
-
-class TifTest : public ::testing::Test {
+// Test files get upper-case 8.3 names, as the driver's DOS creates them.
+class TifTest : public DriverTest {
  protected:
-  void SetUp() override {
-    Bind(kTifDriver);
-    dir_ = fs::temp_directory_path() / ("tsye_tif_" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  // Test files get upper-case 8.3 names, as the driver's DOS creates them.
-  std::string Temp(const std::string& name) const { return (dir_ / name).string(); }
-
-  // Decodes and checks that the driver gave back every block and sent no stray rows.
-  uint16_t CleanDecode(const std::string& path, Picture* picture) {
-    uint32_t in_use = farheap::BytesInUse();
-    int stray = 0;
-    uint16_t result = Decode(kTifDriver, path, picture, &stray);
-    EXPECT_EQ(farheap::BytesInUse(), in_use) << "memory left allocated";
-    EXPECT_EQ(stray, 0);
-    return result;
-  }
-
-  fs::path dir_;
+  TifTest() : DriverTest(kTifDriver, false) {}
 };
 
 TEST_F(TifTest, CorpusFilesBehaveAsListed) {
@@ -151,22 +95,7 @@ TEST_F(TifTest, CorpusFilesBehaveAsListed) {
   if (files.empty()) GTEST_SKIP() << "no sample corpus at " << CorpusDir();
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path + " (" + file.kind + ")");
-    Picture picture;
-    uint16_t result = CleanDecode(file.path, &picture);
-    if (file.kind == "valid") {
-      ASSERT_EQ(result, kTsyeOk);
-      EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-      Rgb reference;
-      ASSERT_TRUE(ReadReference(file.reference, &reference));
-      ExpectSameColours(picture, reference);
-    } else if (file.kind == "deep") {
-      EXPECT_EQ(result, kTsyeTooManyColours);
-      EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
-      EXPECT_EQ(picture.width, file.width);
-      EXPECT_EQ(picture.height, file.height);
-    } else {
-      EXPECT_NE(result, kTsyeOk);
-    }
+    ExpectAsListed(kTifDriver, file);
   }
 }
 
@@ -191,17 +120,9 @@ TEST_F(TifTest, RoundTripsKeepPixelsAndPalette) {
     SCOPED_TRACE(std::to_string(c.planes) + " planes, " + std::to_string(c.width) + "x" +
                  std::to_string(c.height) + ", options " + std::to_string(c.options));
     Picture original = MakePicture(c.width, c.height, c.planes, *c.colours);
-    std::string path = Temp("ROUND.TIF");
-    ASSERT_EQ(Encode(kTifDriver, original, c.planes, c.options, path), kTsyeOk);
     Picture back;
-    ASSERT_EQ(CleanDecode(path, &back), kTsyeOk);
-    EXPECT_EQ(back.width, c.width);
-    EXPECT_EQ(back.height, c.height);
-    EXPECT_EQ(back.bits_per_pixel, c.planes == 3 ? 4 : c.planes);
-    EXPECT_EQ(back.indices, original.indices);
-    size_t colours = 3u << c.planes;
-    EXPECT_EQ(std::vector<uint8_t>(back.palette.begin(), back.palette.begin() + colours),
-              std::vector<uint8_t>(original.palette.begin(), original.palette.begin() + colours));
+    ExpectRoundTrip(kTifDriver, original, c.planes, c.options, Path("ROUND.TIF"),
+                    c.planes == 3 ? 4 : c.planes, &back);
   }
 }
 
@@ -222,7 +143,7 @@ TEST_F(TifTest, WritesTheFormItsOptionAndPaletteAskFor) {
   for (const WrittenForm& c : cases) {
     SCOPED_TRACE(std::to_string(c.planes) + " planes, options " + std::to_string(c.options));
     Picture picture = MakePicture(50, 20, c.planes, *c.colours);
-    std::string path = Temp("FORM.TIF");
+    std::string path = Path("FORM.TIF");
     ASSERT_EQ(Encode(kTifDriver, picture, c.planes, c.options, path), kTsyeOk);
     std::vector<uint8_t> file = ReadBytes(path);
     ASSERT_GE(file.size(), 8u);
@@ -284,17 +205,17 @@ TEST_F(TifTest, OpensWhatPamtotiffWrites) {
     SCOPED_TRACE(c.what);
     std::vector<uint32_t> greys = Greys(1 << c.planes);
     Picture picture = MakePicture(131, 67, c.planes, c.colours ? *c.colours : greys);
-    ASSERT_TRUE(WritePpm(Temp("IN.PPM"), picture));
-    ASSERT_EQ(drivers_test::Run("cd '" + dir_.string() + "' && " + c.pipeline +
+    ASSERT_TRUE(WritePpm(Path("IN.PPM"), picture));
+    ASSERT_EQ(drivers_test::Run("cd '" + dir_.path + "' && " + c.pipeline +
                                 " > NETPBM.TIF 2>/dev/null && tifftopnm NETPBM.TIF > NETPBM.PNM"
                                 " 2>/dev/null"),
               0);
     Picture decoded;
-    ASSERT_EQ(CleanDecode(Temp("NETPBM.TIF"), &decoded), kTsyeOk);
+    ASSERT_EQ(CleanDecode(Path("NETPBM.TIF"), &decoded), kTsyeOk);
     Rgb netpbm;
-    ASSERT_TRUE(ReadPnm(Temp("NETPBM.PNM"), &netpbm));
+    ASSERT_TRUE(ReadPnm(Path("NETPBM.PNM"), &netpbm));
     ExpectSameColours(decoded, netpbm);
-    if (c.keeps_pixels) ExpectSameColours(decoded, ColoursOf(picture));
+    if (c.keeps_pixels) ExpectSameColours(decoded, Colours(picture));
   }
 }
 
@@ -309,20 +230,9 @@ TEST_F(TifTest, WhatItWritesTifftopnmReads) {
   for (const RoundTrip& c : cases) {
     SCOPED_TRACE(std::to_string(c.planes) + " planes, options " + std::to_string(c.options));
     Picture picture = MakePicture(c.width, c.height, c.planes, *c.colours);
-    ASSERT_EQ(Encode(kTifDriver, picture, c.planes, c.options, Temp("OURS.TIF")), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("tifftopnm '" + Temp("OURS.TIF") + "' > '" + Temp("OURS.PNM") +
-                                "' 2>/dev/null"),
-              0);
-    Rgb netpbm;
-    ASSERT_TRUE(ReadPnm(Temp("OURS.PNM"), &netpbm));
-    ExpectSameColours(picture, netpbm);
+    ExpectToolReadsSaved(kTifDriver, picture, c.planes, c.options, "tifftopnm", Path("OURS.TIF"),
+                         Path("OURS.PNM"));
   }
-}
-
-int rows_sent = 0;
-int CountRow(const uint8_t*, uint16_t) {
-  ++rows_sent;
-  return 1;
 }
 
 constexpr uint32_t kFileSize = 0xFFFFFFFFu;  // a value standing for the file's length
@@ -347,13 +257,13 @@ TEST_F(TifTest, OpensWhatTiffcpMakesOfItsFiles) {
   for (const Rewrite& c : cases) {
     SCOPED_TRACE(std::to_string(c.planes) + " planes, tiffcp " + c.options);
     Picture picture = MakePicture(97, 45, c.planes, *c.colours);
-    ASSERT_EQ(Encode(kTifDriver, picture, c.planes, 0x200, Temp("OURS.TIF")), kTsyeOk);
-    ASSERT_EQ(drivers_test::Run("tiffcp " + std::string(c.options) + " '" + Temp("OURS.TIF") +
-                                "' '" + Temp("COPY.TIF") + "' 2>/dev/null"),
+    ASSERT_EQ(Encode(kTifDriver, picture, c.planes, 0x200, Path("OURS.TIF")), kTsyeOk);
+    ASSERT_EQ(drivers_test::Run("tiffcp " + std::string(c.options) + " '" + Path("OURS.TIF") +
+                                "' '" + Path("COPY.TIF") + "' 2>/dev/null"),
               0);
     Picture decoded;
-    ASSERT_EQ(CleanDecode(Temp("COPY.TIF"), &decoded), kTsyeOk);
-    ExpectSameColours(decoded, ColoursOf(picture));
+    ASSERT_EQ(CleanDecode(Path("COPY.TIF"), &decoded), kTsyeOk);
+    ExpectSameColours(decoded, Colours(picture));
   }
 }
 
@@ -386,7 +296,7 @@ TEST_F(TifTest, FieldsThatLieGiveResultCodes) {
       {"colour map beyond the file", 320, 320, 0xFFFFFFF0, kTsyeBadData, kTsyeBadData},
   };
   Picture picture = MakePicture(40, 30, 4, kEga16);
-  std::string path = Temp("LIE.TIF");
+  std::string path = Path("LIE.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 4, 0x200, path), kTsyeOk);
   const std::vector<uint8_t> good = ReadBytes(path);
   for (const Lie& lie : lies) {
@@ -401,35 +311,31 @@ TEST_F(TifTest, FieldsThatLieGiveResultCodes) {
     WriteBytes(path, file);
 
     uint32_t in_use = farheap::BytesInUse();
-    std::vector<uint8_t> info(1024, 0);
-    std::string dos = DosPath(path);
-    EXPECT_EQ(kTifDriver.information(info.data(), dos.c_str()), lie.information);
-    rows_sent = 0;
-    EXPECT_EQ(kTifDriver.read(info.data(), dos.c_str(), CountRow, 0x200), lie.read);
-    EXPECT_EQ(rows_sent, 0) << "the lie was found only after reading began";
+    Rows rows;
+    EXPECT_EQ(ReadRows(kTifDriver, path, &rows), lie.read);
+    EXPECT_EQ(rows.information, lie.information);
+    EXPECT_TRUE(rows.numbers.empty()) << "the lie was found only after reading began";
     EXPECT_EQ(farheap::BytesInUse(), in_use);
   }
 }
 
 TEST_F(TifTest, AnUncompressedStripMustHoldAllItsRows) {
   Picture picture = MakePicture(40, 30, 4, kEga16);
-  std::string path = Temp("SHORT.TIF");
+  std::string path = Path("SHORT.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 4, 0x210, path), kTsyeOk);
   std::vector<uint8_t> file = ReadBytes(path);
   ASSERT_EQ(EntryValue(file, 279), 20u * 30);
   SetLe(&file, EntryAt(file, 279) + 8, 4, 20 * 30 - 1);
   WriteBytes(path, file);
-  std::vector<uint8_t> info(1024, 0);
-  std::string dos = DosPath(path);
-  ASSERT_EQ(kTifDriver.information(info.data(), dos.c_str()), kTsyeOk);
-  rows_sent = 0;
-  EXPECT_EQ(kTifDriver.read(info.data(), dos.c_str(), CountRow, 0x200), kTsyeBadData);
-  EXPECT_EQ(rows_sent, 0);
+  Rows rows;
+  EXPECT_EQ(ReadRows(kTifDriver, path, &rows), kTsyeBadData);
+  ASSERT_EQ(rows.information, kTsyeOk);
+  EXPECT_TRUE(rows.numbers.empty());
 }
 
 TEST_F(TifTest, MissingRowsPerStripMeansOneStrip) {
   Picture picture = MakePicture(40, 30, 4, kEga16);
-  std::string path = Temp("ONESTRIP.TIF");
+  std::string path = Path("ONESTRIP.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 4, 0x200, path), kTsyeOk);
   std::vector<uint8_t> file = ReadBytes(path);
   ASSERT_EQ(EntryValue(file, 278), 30u);  // one strip already: the tag says nothing new
@@ -443,7 +349,7 @@ TEST_F(TifTest, MissingRowsPerStripMeansOneStrip) {
 // Only the last four bytes (the link to a next directory, which is never followed) may go.
 TEST_F(TifTest, EveryCutOfAFileFailsCleanly) {
   Picture picture = MakePicture(33, 21, 3, kEga16);
-  std::string path = Temp("CUT.TIF");
+  std::string path = Path("CUT.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 3, 0x200, path), kTsyeOk);
   const std::vector<uint8_t> whole = ReadBytes(path);
   for (size_t length = 0; length + 4 < whole.size(); ++length) {
@@ -454,20 +360,16 @@ TEST_F(TifTest, EveryCutOfAFileFailsCleanly) {
   }
 }
 
-int rows_before_escape = 0;
-int StopAfterThreeRows(const uint8_t*, uint16_t) { return ++rows_before_escape < 3; }
-
 TEST_F(TifTest, EscapeStopsTheReadAndGivesEverythingBack) {
   Picture picture = MakePicture(60, 40, 4, kEga16);
-  std::string path = Temp("ESC.TIF");
+  std::string path = Path("ESC.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 4, 0x200, path), kTsyeOk);
   uint32_t in_use = farheap::BytesInUse();
-  std::vector<uint8_t> info(1024, 0);
-  std::string dos = DosPath(path);
-  ASSERT_EQ(kTifDriver.information(info.data(), dos.c_str()), kTsyeOk);
-  rows_before_escape = 0;
-  EXPECT_EQ(kTifDriver.read(info.data(), dos.c_str(), StopAfterThreeRows, 0x200), kTsyeCancelled);
-  EXPECT_EQ(rows_before_escape, 3);
+  Rows rows;
+  rows.stop_after = 3;
+  EXPECT_EQ(ReadRows(kTifDriver, path, &rows), kTsyeCancelled);
+  ASSERT_EQ(rows.information, kTsyeOk);
+  EXPECT_EQ(rows.numbers.size(), 3u);
   EXPECT_EQ(farheap::BytesInUse(), in_use);
   // The file was closed: writing it again works.
   EXPECT_EQ(Encode(kTifDriver, picture, 4, 0x200, path), kTsyeOk);
@@ -478,14 +380,14 @@ TEST_F(TifTest, HostFailuresGiveTheirCodes) {
   EXPECT_EQ(Encode(kTifDriver, picture, 4, 0x200, "/nonexistent-folder/X/OUT.TIF"),
             kTsyeErrorCreating);
   Picture missing;
-  EXPECT_EQ(Information(kTifDriver, Temp("NOFILE.TIF"), &missing), kTsyeErrorOpening);
+  EXPECT_EQ(Information(kTifDriver, Path("NOFILE.TIF"), &missing), kTsyeErrorOpening);
 
-  std::string path = Temp("MEM.TIF");
+  std::string path = Path("MEM.TIF");
   ASSERT_EQ(Encode(kTifDriver, picture, 4, 0x200, path), kTsyeOk);
   farheap::SetCapacityKb(farheap::BytesInUse() / 1024 + 2);
   EXPECT_EQ(Information(kTifDriver, path, &missing), kTsyeNoMemory);
-  EXPECT_EQ(Encode(kTifDriver, picture, 4, 0x200, Temp("MEM2.TIF")), kTsyeNoMemory);
-  EXPECT_FALSE(fs::exists(Temp("MEM2.TIF")));
+  EXPECT_EQ(Encode(kTifDriver, picture, 4, 0x200, Path("MEM2.TIF")), kTsyeNoMemory);
+  EXPECT_FALSE(fs::exists(Path("MEM2.TIF")));
 }
 
 }  // namespace
