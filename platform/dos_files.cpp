@@ -772,26 +772,10 @@ bool GetAttributes(const char* path, uint8_t* attributes) {
   return Succeed();
 }
 
-bool Rename(const char* from, const char* to) {
-  DosPath source;
-  DosPath target;
-  std::string source_directory;
-  std::string target_directory;
-  if (!Locate(from, LastPart::kName, &source, &source_directory)) return false;
-  if (!Locate(to, LastPart::kName, &target, &target_directory)) return false;
-  if (source.drive != target.drive) return Fail(kNotSameDevice);
-  if (source.name.dos.empty() || target.name.dos.empty()) return Fail(kPathNotFound);
-  HostEntry entry;
-  if (!LocateEntry(source, source_directory, kFileNotFound, &entry)) return false;
-  if (!S_ISREG(entry.info.st_mode)) return Fail(kAccessDenied);
-  std::string existing;
-  if (FindHostEntry(target_directory, target.name, &existing)) return Fail(kAccessDenied);
-  std::string target_path = HostJoin(target_directory, target.name.dos);
-  if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
-  return Succeed();
-}
-
-bool RenameReplacing(const char* from, const char* to) {
+namespace {
+// Moves a file within its drive. An existing target is refused unless `replace` is set; then
+// only a writable file is replaced, keeping the host's spelling of its name.
+bool MoveFile(const char* from, const char* to, bool replace) {
   DosPath source;
   DosPath target;
   std::string source_directory;
@@ -806,6 +790,7 @@ bool RenameReplacing(const char* from, const char* to) {
   std::string target_path = HostJoin(target_directory, target.name.dos);
   std::string existing;
   if (FindHostEntry(target_directory, target.name, &existing)) {
+    if (!replace) return Fail(kAccessDenied);
     target_path = HostJoin(target_directory, existing);
     struct stat info;
     if (lstat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info))
@@ -814,6 +799,11 @@ bool RenameReplacing(const char* from, const char* to) {
   if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
   return Succeed();
 }
+}  // namespace
+
+bool Rename(const char* from, const char* to) { return MoveFile(from, to, false); }
+
+bool RenameReplacing(const char* from, const char* to) { return MoveFile(from, to, true); }
 
 bool MakeDirectory(const char* path) {
   DosPath dos_path;
