@@ -9,6 +9,7 @@
 //
 // Rows go to the host in file order with their picture row numbers, so a bottom-up file needs
 // no picture-sized buffer.
+#include "drivers/common/record.h"
 #include "drivers/bmp/bmp_driver.h"
 
 #include <stddef.h>
@@ -170,9 +171,7 @@ uint16_t ReadHeader(int handle, Header* header) {
   if (room < colours) colours = room;
   if (colours == 0) {
     // No palette at all: a grey ramp (black and white for one bit).
-    uint32_t levels = (1u << header->bits) - 1;
-    for (uint32_t i = 0; i <= levels; ++i)
-      memset(header->palette + 3 * i, static_cast<int>(i * 255 / levels), 3);
+    driver_record::GreyRamp(header->palette, 1 << header->bits);
     return kTsyeOk;
   }
   uint8_t entries[256 * 4];

@@ -19,6 +19,7 @@
 // picture, whose LZW minimum code size is 2 as the format requires), a clear code first and
 // another one whenever the code table fills, and the trailer. GIF 89a files carry the creator
 // text in a comment extension; option bit 1000h asks for GIF 87a, which has no extensions.
+#include "drivers/common/record.h"
 #include "drivers/gif/gif_driver.h"
 
 #include <stdint.h>
@@ -47,10 +48,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
 }
 
 // What the header blocks say about the first image.
@@ -121,7 +118,7 @@ uint16_t ReadHeader(Reader* r, Image* image) {
       // No colour table anywhere: a grey ramp over the values the code size allows.
       image->bits = code_size;
       int colours = 1 << code_size;
-      for (int i = 0; i < colours; ++i) memset(image->palette + 3 * i, i * 255 / (colours - 1), 3);
+      driver_record::GreyRamp(image->palette, colours);
     }
     return kTsyeOk;
   }
@@ -145,9 +142,8 @@ uint16_t Information(uint8_t* info, const char* path) {
   Put16(info + kTsyeInfoHeight, image.height);
   Put16(info + kTsyeInfoBitsPerPixel, static_cast<uint32_t>(image.bits));
   // The unpacked size is that of the rows handed to the sink: bits planes of (width + 7) / 8.
-  uint64_t unpacked = static_cast<uint64_t>((image.width + 7) / 8) * image.bits * image.height;
-  Put32(info + kTsyeInfoUnpackedSize,
-        unpacked > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(unpacked));
+  driver_record::PutUnpackedSize(info, static_cast<uint64_t>((image.width + 7) / 8) * image.bits,
+                                 image.height);
   memcpy(info + kTsyeInfoPalette, image.palette, sizeof image.palette);
   return kTsyeOk;
 }

@@ -18,6 +18,7 @@
 //
 // Writing produces FORM ILBM with BMHD, a CMAP of 2^planes entries and BODY, each plane's row
 // ByteRun1-packed on its own unless option bit 0 asks for compression 0.
+#include "drivers/common/record.h"
 #include "drivers/lbm/lbm_driver.h"
 
 #include <stdint.h>
@@ -44,10 +45,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
 }
 uint16_t GetBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t GetBig32(const uint8_t* p) {
@@ -140,7 +137,7 @@ uint16_t ReadHeader(Reader* r, Bitmap* bitmap) {
   if (bitmap->width == 0 || bitmap->height == 0 || bitmap->planes == 0) return kTsyeBadData;
   if (!have_colours && bitmap->planes <= 8) {
     int colours = 1 << bitmap->planes;
-    for (int i = 0; i < colours; ++i) memset(bitmap->palette + 3 * i, i * 255 / (colours - 1), 3);
+    driver_record::GreyRamp(bitmap->palette, colours);
   }
   return kTsyeOk;
 }
@@ -163,9 +160,8 @@ uint16_t Information(uint8_t* info, const char* path) {
   Put16(info + kTsyeInfoHeight, bitmap.height);
   Put16(info + kTsyeInfoBitsPerPixel, static_cast<uint32_t>(bitmap.planes));
   // The unpacked size is that of the rows handed to the sink: planes of (width + 7) / 8 bytes.
-  uint64_t unpacked = static_cast<uint64_t>((bitmap.width + 7) / 8) * bitmap.planes * bitmap.height;
-  Put32(info + kTsyeInfoUnpackedSize,
-        unpacked > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(unpacked));
+  driver_record::PutUnpackedSize(
+      info, static_cast<uint64_t>((bitmap.width + 7) / 8) * bitmap.planes, bitmap.height);
   memcpy(info + kTsyeInfoPalette, bitmap.palette, sizeof bitmap.palette);
   return kTsyeOk;
 }

@@ -16,6 +16,7 @@
 // with their 256-colour palette and 3 or 4 planes of 8 bits report 24, so that the program
 // refuses them as too colourful. Write: 1 to 4 planes of 1 bit, version 5, the palette in the
 // header, each plane's line compressed on its own and padded to an even length.
+#include "drivers/common/record.h"
 #include "drivers/pcx/pcx_driver.h"
 
 #include <string.h>
@@ -46,10 +47,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
 }
 
 // The header's picture, checked for what this driver can lay out.
@@ -133,9 +130,7 @@ uint16_t Information(uint8_t* info, const char* path) {
   // (width + 7) / 8 bytes a row; for deeper files the packed pixels of a row.
   uint64_t row_bytes = layout.depth <= 4 ? uint64_t{layout.depth} * PlaneBytes(layout)
                                          : (uint64_t{layout.width} * layout.depth + 7) / 8;
-  uint64_t unpacked = row_bytes * layout.height;
-  Put32(info + kTsyeInfoUnpackedSize, unpacked > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                             : static_cast<uint32_t>(unpacked));
+  driver_record::PutUnpackedSize(info, row_bytes, layout.height);
   uint8_t* palette = info + kTsyeInfoPalette;
   if (layout.depth == 8) {
     ReadDeepPalette(handle, palette);

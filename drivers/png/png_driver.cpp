@@ -9,6 +9,7 @@
 // object with a destructor: the callbacks and the steps run under Guarded use plain data only.
 // Being a C library, libpng neither throws nor needs exceptions, so the module's
 // -fno-exceptions changes nothing here.
+#include "drivers/common/record.h"
 #include "drivers/png/png_driver.h"
 
 #include <png.h>
@@ -30,10 +31,6 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
 }
 
 uint32_t PlaneBytes(uint32_t width) { return (width + 7) / 8; }
@@ -200,8 +197,7 @@ void FillPalette(Session* session, uint8_t* palette) {
       palette[3 * i + 2] = entries[i].blue;
     }
   } else if (session->colour_type == PNG_COLOR_TYPE_GRAY && session->depth <= 8) {
-    int levels = (1 << session->depth) - 1;
-    for (int i = 0; i <= levels; ++i) memset(palette + 3 * i, i * 255 / levels, 3);
+    driver_record::GreyRamp(palette, 1 << session->depth);
   }
 }
 
@@ -249,9 +245,7 @@ uint16_t Information(uint8_t* info, const char* path) {
   uint64_t row = session.reported_bits <= 4
                      ? static_cast<uint64_t>(PlaneBytes(session.width)) * session.depth
                      : png_get_rowbytes(session.png, session.info);
-  uint64_t size = row * session.height;
-  Put32(info + kTsyeInfoUnpackedSize,
-        size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
+  driver_record::PutUnpackedSize(info, row, session.height);
   FillPalette(&session, info + kTsyeInfoPalette);
   return kTsyeOk;
 }

@@ -7,6 +7,7 @@
 // information entry, so the host refuses them before reading. The information record's
 // unpacked size is the planar data the read entry hands out: (width + 7) / 8 bytes a plane row,
 // bits per pixel planes, all rows (for deeper pictures, the packed rows at their depth).
+#include "drivers/common/record.h"
 #include "drivers/tif/tif_driver.h"
 
 #include <string.h>
@@ -48,10 +49,6 @@ void Put16(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 // Opens the file and reads its directory through a new input buffer.
 uint16_t OpenPicture(const char* path, Resources* res, Input* in, Directory* dir) {
@@ -109,14 +106,12 @@ uint16_t Information(uint8_t* info, const char* path) {
   uint32_t bits = dir.bits_per_sample * dir.samples_per_pixel;
   uint64_t row_bytes =
       bits <= 4 ? (dir.width + 7ull) / 8 * bits : (dir.width * uint64_t{bits} + 7) / 8;
-  uint64_t unpacked = row_bytes * dir.height;
   Put16(info + kTsyeInfoWidth, dir.width < 0xFFFF ? dir.width : 0xFFFF);
   Put16(info + kTsyeInfoHeight, dir.height < 0xFFFF ? dir.height : 0xFFFF);
   Put16(info + kTsyeInfoBytesPerRow,
         row_bytes < 0xFFFF ? static_cast<uint32_t>(row_bytes) : 0xFFFF);
   Put16(info + kTsyeInfoBitsPerPixel, bits);
-  Put32(info + kTsyeInfoUnpackedSize,
-        unpacked < 0xFFFFFFFFu ? static_cast<uint32_t>(unpacked) : 0xFFFFFFFFu);
+  driver_record::PutUnpackedSize(info, row_bytes, dir.height);
   memset(info + kTsyeInfoPalette, 0, 3 * 256);
   memcpy(info + kTsyeInfoPalette, dir.palette, 3 * dir.palette_entries);
   return kTsyeOk;
