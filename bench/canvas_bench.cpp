@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/memcpy_reference.h"
 #include "canvas/canvas.h"
 #include "imagestore/image_store.h"
 #include "platform/graphics.h"
@@ -23,28 +24,9 @@ namespace {
 constexpr uint16_t kWidth = 640, kHeight = 480, kPlanes = 4;
 constexpr size_t kViewBytes = size_t{67} * 448 * kPlanes;
 
-using Clock = std::chrono::steady_clock;
+using bench_reference::Clock;
+using bench_reference::ReportAgainstMemcpy;
 
-double MemcpyNanoseconds(size_t bytes, int64_t copies) {
-  std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
-  if (copies < 1) copies = 1;
-  const auto start = Clock::now();
-  for (int64_t i = 0; i < copies; ++i) {
-    benchmark::DoNotOptimize(from.data());
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::ClobberMemory();
-  }
-  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-  return elapsed.count() / static_cast<double>(copies);
-}
-
-void ReportAgainstMemcpy(benchmark::State& state, Clock::time_point start, size_t bytes) {
-  const std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
-  const int64_t iterations = static_cast<int64_t>(state.iterations());
-  const double per_operation = elapsed.count() / static_cast<double>(iterations);
-  state.counters["x_memcpy"] = per_operation / MemcpyNanoseconds(bytes, iterations);
-  state.SetBytesProcessed(iterations * static_cast<int64_t>(bytes));
-}
 
 // The screen in graphics mode and a 640 x 480 picture laid out in the windowed canvas, with
 // no two neighbouring plane bytes alike.
