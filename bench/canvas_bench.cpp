@@ -27,7 +27,6 @@ constexpr size_t kViewBytes = size_t{67} * 448 * kPlanes;
 using bench_reference::Clock;
 using bench_reference::ReportAgainstMemcpy;
 
-
 // The screen in graphics mode and a 640 x 480 picture laid out in the windowed canvas, with
 // no two neighbouring plane bytes alike.
 struct ShownPicture {

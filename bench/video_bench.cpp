@@ -21,7 +21,6 @@ constexpr size_t kFrameBytes = sizeof(uint32_t) * presenter::kFrameWidth * prese
 using bench_reference::Clock;
 using bench_reference::ReportAgainstMemcpy;
 
-
 // Every pixel a different neighbour, so no plane byte repeats its neighbour.
 void PaintTestPicture() {
   vga::Reset();

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "imagestore/image_store.h"
-#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "platform/little_endian.h"
 #include "platform/vga.h"
 #include "ui/input.h"
 

@@ -50,8 +50,8 @@ void MarkDocumentItems(bool open) {
   Mark(g_file_menu, kFileNew, off);
   Mark(g_file_menu, kFileOpen, off);
   for (int item : {kFileClose, kFileSave, kFileSaveAs, kFilePrint}) Mark(g_file_menu, item, on);
-  for (int item : {kExtraGradient, kExtraSetPalette, kExtraGrid, kExtraGridSetup,
-                   kExtraFullScreen, kExtraSetBrush})
+  for (int item : {kExtraGradient, kExtraSetPalette, kExtraGrid, kExtraGridSetup, kExtraFullScreen,
+                   kExtraSetBrush})
     Mark(g_extra_menu, item, on);
   for (int item = kExtraNoLine; item <= kExtraLastLine; ++item) Mark(g_extra_menu, item, on);
 }
@@ -284,8 +284,8 @@ bool CurrentDirectoryFor(char drive_letter, char* out, size_t size) {
       return false;
   }
   size_t length = std::strlen(cwd);
-  return std::snprintf(out, size, "%s%s", cwd,
-                       length && cwd[length - 1] == '\\' ? "" : "\\") < static_cast<int>(size);
+  return std::snprintf(out, size, "%s%s", cwd, length && cwd[length - 1] == '\\' ? "" : "\\") <
+         static_cast<int>(size);
 }
 
 // --- Saving ----------------------------------------------------------------------------------
@@ -317,8 +317,7 @@ bool NewDocument() {
   if (!RunNewDialog(&choice)) return false;
   const long width = (choice.width + 7) / 8 * 8;
   const long height = choice.height;
-  if (width < kNewMinimum || width > kNewMaximum || height < kNewMinimum ||
-      height > kNewMaximum) {
+  if (width < kNewMinimum || width > kNewMaximum || height < kNewMinimum || height > kNewMaximum) {
     ShowMessage(MessageText(kMsgIllegalSize));
     return false;
   }
@@ -329,9 +328,9 @@ bool NewDocument() {
   uint8_t map[kPaletteEntries];
   DefaultPalette(palette, colours);
   NormalisePalette(palette, colours, map);
-  ImageBuffer* picture =
-      AllocatePicture(static_cast<uint16_t>(width), static_cast<uint16_t>(height), plane_bytes,
-                      static_cast<uint16_t>(plane_bytes * planes), static_cast<uint16_t>(planes), 0);
+  ImageBuffer* picture = AllocatePicture(
+      static_cast<uint16_t>(width), static_cast<uint16_t>(height), plane_bytes,
+      static_cast<uint16_t>(plane_bytes * planes), static_cast<uint16_t>(planes), 0);
   if (!picture) {
     ShowError(kTsyeNoMemory);
     return false;
@@ -379,7 +378,8 @@ bool OpenNamedFile(const char* argument) {
   if (g_document_open || !argument) return false;
   char text[kPathBytes];
   size_t length = 0;
-  for (; argument[length] && length + 1 < sizeof text; ++length) text[length] = Upper(argument[length]);
+  for (; argument[length] && length + 1 < sizeof text; ++length)
+    text[length] = Upper(argument[length]);
   text[length] = '\0';
 
   const char drive = length >= 2 && text[1] == ':' ? text[0] : 0;
@@ -445,11 +445,12 @@ int SaveDocument() {
   uint8_t info[kTsyeInfoRecordSize] = {};
   SetInfoWord(info, kTsyeInfoWidth, picture->width);
   SetInfoWord(info, kTsyeInfoHeight, picture->height);
-  SetInfoWord(info, kTsyeInfoBytesPerRow,
-              picture->planes == 1 ? static_cast<uint16_t>((picture->width + 7) / 8)
-                                   : picture->stride);
+  SetInfoWord(
+      info, kTsyeInfoBytesPerRow,
+      picture->planes == 1 ? static_cast<uint16_t>((picture->width + 7) / 8) : picture->stride);
   SetInfoWord(info, kTsyeInfoBitsPerPixel, picture->planes);
-  SetInfoLong(info, kTsyeInfoUnpackedSize, static_cast<uint32_t>(picture->stride) * picture->height);
+  SetInfoLong(info, kTsyeInfoUnpackedSize,
+              static_cast<uint32_t>(picture->stride) * picture->height);
   std::memcpy(info + kTsyeInfoPalette, g_document.palette, 3u << picture->planes);
   std::memcpy(info + kTsyeInfoCreator, creator, kTsyeInfoCreatorSize);
 

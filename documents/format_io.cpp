@@ -210,7 +210,8 @@ void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_b
       int index = 0;
       for (int k = 0; k < planes; ++k) index |= ((in[k] >> bit) & 1) << k;
       const int mapped = map[index];
-      for (int k = 0; k < planes; ++k) result[k] |= static_cast<uint8_t>(((mapped >> k) & 1) << bit);
+      for (int k = 0; k < planes; ++k)
+        result[k] |= static_cast<uint8_t>(((mapped >> k) & 1) << bit);
     }
     for (int k = 0; k < planes; ++k) out[k * plane_bytes + column] = result[k];
   }
@@ -329,8 +330,8 @@ uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_
   DirectoryPart(path, directory, sizeof directory);
   char temporary_directory[kPathBytes] = "";
   char temporary[kPathBytes];
-  bool in_directory = MakeTemporaryDirectory(directory, temporary_directory,
-                                             sizeof temporary_directory);
+  bool in_directory =
+      MakeTemporaryDirectory(directory, temporary_directory, sizeof temporary_directory);
   if (in_directory) {
     // The name inside must still make a path DOS takes (a free name, not a too long one).
     bool fits = std::snprintf(temporary, sizeof temporary, "%s\\%s", temporary_directory,

@@ -21,9 +21,9 @@ void NormalisePalette(uint8_t palette[kPaletteBytes], int colours, uint8_t map[k
 
 // What a successful load gives its caller.
 struct LoadedPicture {
-  ImageBuffer* picture;              // the caller's to free through the image store
-  uint8_t palette[kPaletteBytes];    // normalised for the picture's planes
-  uint8_t map[kPaletteEntries];      // file colour index -> picture colour index
+  ImageBuffer* picture;            // the caller's to free through the image store
+  uint8_t palette[kPaletteBytes];  // normalised for the picture's planes
+  uint8_t map[kPaletteEntries];    // file colour index -> picture colour index
 };
 
 // Loads `path` through the driver of its extension (every other driver unloaded first): the

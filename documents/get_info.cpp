@@ -182,8 +182,9 @@ bool SetFileType() {
     }
   }
   for (int i = 0; i < count; ++i)
-    AddCheckBox(&window, &buttons[i], inner.left + 24, static_cast<int16_t>(inner.top + 32 + 20 * i),
-                g_formats[i].name, i == current ? 0xFF : 0, kEnabled);
+    AddCheckBox(&window, &buttons[i], inner.left + 24,
+                static_cast<int16_t>(inner.top + 32 + 20 * i), g_formats[i].name,
+                i == current ? 0xFF : 0, kEnabled);
 
   for (;;) {
     DialogKeys(&window);

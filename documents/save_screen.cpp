@@ -63,13 +63,13 @@ bool Run() {
   } else if (SelectFile(pattern, name, 48, 48, g_config.drive_map, nullptr) != 0) {
     const char* last = std::strrchr(pattern, '\\');
     const size_t directory_length = last ? static_cast<size_t>(last - pattern + 1) : 0;
-    std::snprintf(g_utility_directory, kDirectorySize, "%.*s",
-                  static_cast<int>(directory_length), pattern);
+    std::snprintf(g_utility_directory, kDirectorySize, "%.*s", static_cast<int>(directory_length),
+                  pattern);
     const size_t base = std::strcspn(name, ".");
     char path[kPathBytes];
     char display[kSelectorNameBytes + 4];
-    std::snprintf(path, sizeof path, "%s%.*s.%s", g_utility_directory, static_cast<int>(base),
-                  name, type);
+    std::snprintf(path, sizeof path, "%s%.*s.%s", g_utility_directory, static_cast<int>(base), name,
+                  type);
     std::snprintf(display, sizeof display, "%.*s.%s", static_cast<int>(base), name, type);
 
     uint8_t info[kTsyeInfoRecordSize] = {};

@@ -80,9 +80,9 @@ typedef struct TsyeHostServices {
   int (*open)(const char* path, uint8_t mode);
   int (*create)(const char* path);
   int (*close)(int handle);
-  uint16_t (*read)(int handle, void* buffer, uint16_t count);   /* bytes read, 0 on error */
+  uint16_t (*read)(int handle, void* buffer, uint16_t count); /* bytes read, 0 on error */
   uint16_t (*write)(int handle, const void* buffer, uint16_t count);
-  int32_t (*seek)(int handle, int32_t offset, uint8_t origin);  /* new position or -1 */
+  int32_t (*seek)(int handle, int32_t offset, uint8_t origin); /* new position or -1 */
   /* Far-heap memory, counted against the machine's conventional memory. */
   void* (*allocate)(uint32_t bytes);
   void (*release)(void* block);

@@ -4,5 +4,5 @@
 
 extern const TsyeFormatDriver TSYE_DRIVER_RECORD;
 
-extern "C" __attribute__((visibility("default"))) const TsyeFormatDriver* const
-    tsye_format_module = &TSYE_DRIVER_RECORD;
+extern "C" __attribute__((visibility("default"))) const TsyeFormatDriver* const tsye_format_module =
+    &TSYE_DRIVER_RECORD;

@@ -38,7 +38,7 @@ uint16_t Read(int handle, void* buffer, uint16_t count) {
 uint16_t Write(int, const void*, uint16_t) { return 0; }
 int32_t Seek(int handle, int32_t offset, uint8_t origin) {
   if (handle != 5 || !open) return -1;
-  int64_t base = origin == kTsyeSeekSet ? 0
+  int64_t base = origin == kTsyeSeekSet       ? 0
                  : origin == kTsyeSeekCurrent ? static_cast<int64_t>(position)
                                               : static_cast<int64_t>(input_size);
   int64_t target = base + offset;
@@ -95,7 +95,7 @@ void DecodeInput(const TsyeFormatDriver& driver, const uint8_t* data, size_t siz
   row_height = height;
   SetInput(data, size);
   driver.read(info.data(), "F:\\INPUT.FIL", Sink, 0x200);
-  if (open) std::abort();  // the driver must close its file on every path
+  if (open) std::abort();            // the driver must close its file on every path
   if (allocated != 0) std::abort();  // and release what it allocated
 }
 

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/ems.h"
 #include "platform/farheap.h"
+#include "platform/little_endian.h"
 #include "platform/xms.h"
 #include "shell/config_block.h"
 
@@ -142,12 +142,16 @@ void XmsWriteRow(const uint8_t* source, int row, ImageBuffer* picture) {
   xms::MoveBlock(move);
 }
 
-const MemoryBackend kConventionalBackend = {
-    ConventionalDetect, ConventionalInit,       ConventionalAllocate, ConventionalFree,
-    ConventionalRowAddress, ConventionalWriteRow, "DOS"};
-const MemoryBackend kEmsBackend = {EmsDetect, EmsInit,       EmsAllocate, EmsFree,
+const MemoryBackend kConventionalBackend = {ConventionalDetect,
+                                            ConventionalInit,
+                                            ConventionalAllocate,
+                                            ConventionalFree,
+                                            ConventionalRowAddress,
+                                            ConventionalWriteRow,
+                                            "DOS"};
+const MemoryBackend kEmsBackend = {EmsDetect,     EmsInit,     EmsAllocate, EmsFree,
                                    EmsRowAddress, EmsWriteRow, "EMS"};
-const MemoryBackend kXmsBackend = {XmsDetect, XmsInit,       XmsAllocate, XmsFree,
+const MemoryBackend kXmsBackend = {XmsDetect,     XmsInit,     XmsAllocate, XmsFree,
                                    XmsRowAddress, XmsWriteRow, "XMS"};
 
 bool RowInside(const ImageBuffer* picture, int row) { return row >= 0 && row < picture->height; }
@@ -156,9 +160,15 @@ bool RowInside(const ImageBuffer* picture, int row) { return row >= 0 && row < p
 
 void ChooseBackend(uint16_t image_memory_code) {
   switch (image_memory_code) {
-    case kXmsMemory: g_memory_backend = kXmsBackend; break;
-    case kEmsMemory: g_memory_backend = kEmsBackend; break;
-    default: g_memory_backend = kConventionalBackend; break;
+    case kXmsMemory:
+      g_memory_backend = kXmsBackend;
+      break;
+    case kEmsMemory:
+      g_memory_backend = kEmsBackend;
+      break;
+    default:
+      g_memory_backend = kConventionalBackend;
+      break;
   }
 }
 

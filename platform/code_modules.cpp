@@ -94,8 +94,8 @@ Module* Load(const void* image, size_t size) {
     numbers[count++] = next;
     PathOf(next, path, sizeof path);
   }
-  void* handle = dl_iterate_phdr(NameIsLoaded, path) == 0 ? dlopen(path, RTLD_NOW | RTLD_LOCAL)
-                                                          : nullptr;
+  void* handle =
+      dl_iterate_phdr(NameIsLoaded, path) == 0 ? dlopen(path, RTLD_NOW | RTLD_LOCAL) : nullptr;
   for (int i = 0; i < count; ++i) close(numbers[i]);
   if (!handle) return nullptr;
   auto* module = new (std::nothrow) Module{handle};

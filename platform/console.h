@@ -19,16 +19,16 @@ struct Cell {
 
 void SetLineMode(bool lines_to_stdout);
 
-void Clear();                              // blanks in the current attribute, cursor home
-void GotoXY(int column, int row);          // 1-based, as conio's gotoxy; a row beyond
-                                           // kRows parks the cursor below the screen
+void Clear();                      // blanks in the current attribute, cursor home
+void GotoXY(int column, int row);  // 1-based, as conio's gotoxy; a row beyond
+                                   // kRows parks the cursor below the screen
 int WhereX();
 int WhereY();
 void SetAttribute(uint8_t attribute);
 uint8_t Attribute();
 void SetCursorShape(uint8_t start_line, uint8_t end_line);  // start > end hides the cursor
 void CursorShape(uint8_t* start_line, uint8_t* end_line);   // for the terminal host
-void Put(char character);                  // at the cursor, with \n, \r handling and scroll
+void Put(char character);  // at the cursor, with \n, \r handling and scroll
 void Puts(const char* text);
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Key input without echo (conio's getch): DOS direct console input.

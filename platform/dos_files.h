@@ -48,7 +48,11 @@ enum Error : uint16_t {
 };
 
 enum Attribute : uint8_t {
-  kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08, kDirectory = 0x10,
+  kReadOnly = 0x01,
+  kHidden = 0x02,
+  kSystem = 0x04,
+  kVolume = 0x08,
+  kDirectory = 0x10,
   kArchive = 0x20,
 };
 
@@ -58,18 +62,18 @@ enum SeekOrigin : uint8_t { kSeekSet = 0, kSeekCurrent = 1, kSeekEnd = 2 };
 // Every call sets the last error (kNoError on success).
 Error LastError();
 
-int Create(const char* path, uint8_t attributes);  // 3Ch: handle, or -1
-int Open(const char* path, uint8_t mode);          // 3Dh: handle, or -1
-bool Close(int handle);                            // 3Eh
+int Create(const char* path, uint8_t attributes);                // 3Ch: handle, or -1
+int Open(const char* path, uint8_t mode);                        // 3Dh: handle, or -1
+bool Close(int handle);                                          // 3Eh
 uint16_t Read(int handle, void* buffer, uint16_t count);         // 3Fh: bytes read, 0 on error
 uint16_t Write(int handle, const void* buffer, uint16_t count);  // 40h: bytes written
 int32_t Seek(int handle, int32_t offset, uint8_t origin);        // 42h: new position or -1
 // 4400h: device information word; bit 7 set for a character device (EMMXXXX0 when the
 // EMS driver is present), clear for a file.
 bool DeviceInformation(int handle, uint16_t* info);
-bool Delete(const char* path);                                   // 41h
-bool GetAttributes(const char* path, uint8_t* attributes);       // 4300h (exists?)
-bool Rename(const char* from, const char* to);                   // 56h
+bool Delete(const char* path);                              // 41h
+bool GetAttributes(const char* path, uint8_t* attributes);  // 4300h (exists?)
+bool Rename(const char* from, const char* to);              // 56h
 // 56h as DOS refuses it: a rename onto an existing name, which replaces that file in one step
 // (the old file stays whole under its name until the new one takes it, and the host spelling
 // of the name is kept). The target must be a writable file (else kAccessDenied); a missing
@@ -93,9 +97,9 @@ bool FindFirst(const char* pattern, uint8_t attributes, FindData* found);
 bool FindNext(FindData* found);
 void FindClose(FindData* found);  // releases the search early; harmless after the end
 
-uint8_t CurrentDrive();                   // 19h: 0 = A:
-int SetCurrentDrive(uint8_t drive);       // 0Eh: the number of drive letters (26)
-bool ChangeDirectory(const char* path);   // 3Bh
+uint8_t CurrentDrive();                  // 19h: 0 = A:
+int SetCurrentDrive(uint8_t drive);      // 0Eh: the number of drive letters (26)
+bool ChangeDirectory(const char* path);  // 3Bh
 // 47h: the current directory of `drive` (0 = current, 1 = A:, ...) without the drive and the
 // leading backslash, at most 64 characters.
 bool GetCurrentDirectory(uint8_t drive, char* out);

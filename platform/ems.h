@@ -17,12 +17,12 @@ constexpr uint16_t kFrameSegment = 0xE000;
 constexpr uint32_t kPageBytes = 16384;
 
 bool Present();
-uint8_t Status();                                                    // 40h
-uint8_t GetPageFrame(uint16_t* segment);                             // 41h
-uint8_t GetPageCounts(uint16_t* unallocated, uint16_t* total);       // 42h
-uint8_t AllocatePages(uint16_t pages, uint16_t* handle);             // 43h
+uint8_t Status();                                                                // 40h
+uint8_t GetPageFrame(uint16_t* segment);                                         // 41h
+uint8_t GetPageCounts(uint16_t* unallocated, uint16_t* total);                   // 42h
+uint8_t AllocatePages(uint16_t pages, uint16_t* handle);                         // 43h
 uint8_t MapPage(uint8_t physical_page, uint16_t logical_page, uint16_t handle);  // 44h
-uint8_t ReleasePages(uint16_t handle);                               // 45h
+uint8_t ReleasePages(uint16_t handle);                                           // 45h
 
 // segment:offset inside the page frame as a host pointer; null outside the frame.
 uint8_t* FramePointer(uint16_t segment, uint16_t offset);

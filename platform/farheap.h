@@ -9,8 +9,8 @@ namespace farheap {
 
 void* Allocate(uint32_t bytes);  // farmalloc: null when the capacity would be exceeded
 void* AllocateZeroed(uint32_t count, uint32_t size);  // farcalloc
-void Free(void* block);          // farfree; null is ignored
-uint32_t CoreLeft();             // capacity - bytes in use (block headers count too)
+void Free(void* block);                               // farfree; null is ignored
+uint32_t CoreLeft();  // capacity - bytes in use (block headers count too)
 uint32_t BytesInUse();
 void SetCapacityKb(uint32_t kilobytes);  // for tests and the machine's start
 

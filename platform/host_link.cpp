@@ -12,8 +12,8 @@ bool IdleOpenScreen() { return true; }
 void IdleCloseScreen() {}
 void IdlePointerMoved(int16_t, int16_t) {}
 
-const HostOps kIdleHost = {IdlePoll, IdleWait, IdleNow, IdleTone, IdleOpenScreen, IdleCloseScreen,
-                           IdlePointerMoved};
+const HostOps kIdleHost = {IdlePoll,       IdleWait,        IdleNow,         IdleTone,
+                           IdleOpenScreen, IdleCloseScreen, IdlePointerMoved};
 const HostOps* current_host = &kIdleHost;
 
 }  // namespace

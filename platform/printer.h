@@ -17,8 +17,8 @@ namespace printer {
 constexpr uint8_t kReady = 0x90;
 constexpr uint8_t kNotReady = 0x09;
 
-uint8_t Status(int port);                  // 17h/02h
-uint8_t Initialise(int port);              // 17h/01h
+uint8_t Status(int port);                             // 17h/02h
+uint8_t Initialise(int port);                         // 17h/01h
 uint8_t PrintCharacter(int port, uint8_t character);  // 17h/00h: the status afterwards
 
 void CloseAll();  // ends every pipe and file; the machine does it when switched off

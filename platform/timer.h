@@ -10,6 +10,6 @@ uint32_t ClockMs();                 // milliseconds since the machine started
 uint32_t BiosTicks();               // 18.2 Hz ticks since midnight, as DOS's clock sees them
 void Sound(uint32_t frequency_hz);  // speaker on (a square wave in the window host)
 void NoSound();
-uint32_t SpeakerFrequency();        // 0 while off
+uint32_t SpeakerFrequency();  // 0 while off
 
 }  // namespace timer

@@ -34,11 +34,11 @@ uint8_t InPort(uint16_t port);
 
 // Convenience forms of the register writes (what `outportb(0x3C4, 2); outportb(0x3C5, m)`
 // does).
-void SetMapMask(uint8_t mask);      // planes enabled for writing, bits 0..3
-void SetReadMap(uint8_t plane);     // plane returned by reads, 0..3
-void SetWriteMode(uint8_t mode);    // 0 or 2
-void SetBitMask(uint8_t mask);      // bits of each byte that writes may change
-void ResetRegisters();              // map mask 15, read map 0, write mode 0, bit mask FFh
+void SetMapMask(uint8_t mask);    // planes enabled for writing, bits 0..3
+void SetReadMap(uint8_t plane);   // plane returned by reads, 0..3
+void SetWriteMode(uint8_t mode);  // 0 or 2
+void SetBitMask(uint8_t mask);    // bits of each byte that writes may change
+void ResetRegisters();            // map mask 15, read map 0, write mode 0, bit mask FFh
 
 uint8_t MapMask();
 uint8_t ReadMap();
@@ -59,7 +59,7 @@ void WriteBytes(uint32_t offset, const uint8_t* source, size_t count);
 void FillBytes(uint32_t offset, uint8_t value, size_t count);
 
 // Pixel-level access for the graphics library and the presenter, bypassing the registers.
-uint8_t PixelAt(int x, int y);                 // colour index 0..15, 0 outside the screen
+uint8_t PixelAt(int x, int y);  // colour index 0..15, 0 outside the screen
 void SetPixelDirect(int x, int y, uint8_t colour);
 
 // The planes, one 32-bit word per address, plane p in bits 8p..8p+7.

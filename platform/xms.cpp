@@ -3,8 +3,8 @@
 
 #include "platform/xms.h"
 
-#include <cstring>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>

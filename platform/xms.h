@@ -8,11 +8,11 @@
 
 namespace xms {
 
-bool Installed();                                           // 2Fh/4300h answers 80h
-uint16_t Version();                                         // 00h: BCD, 0300h
-bool QueryFree(uint16_t* largest_kb, uint16_t* total_kb);   // 08h
-bool Allocate(uint16_t kilobytes, uint16_t* handle);        // 09h
-bool Free(uint16_t handle);                                 // 0Ah
+bool Installed();                                          // 2Fh/4300h answers 80h
+uint16_t Version();                                        // 00h: BCD, 0300h
+bool QueryFree(uint16_t* largest_kb, uint16_t* total_kb);  // 08h
+bool Allocate(uint16_t kilobytes, uint16_t* handle);       // 09h
+bool Free(uint16_t handle);                                // 0Ah
 
 // 0Bh. A handle of 0 means conventional memory; its pointer field is then used instead of
 // the offset. The length must be even.

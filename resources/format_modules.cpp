@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/code_modules.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
+#include "platform/little_endian.h"
 
 #ifndef TSYE_MODULE_KEY
 #error "TSYE_MODULE_KEY must give the module key as 16 hex digits (the build sets it)"
@@ -127,8 +127,8 @@ const TsyeFormatDriver* LoadEntry(int index, const resources::ResourceEntry& ent
     block[2 + 4 * i + 3] = static_cast<uint8_t>(segment >> 8);
   }
   code_modules::Module* code = code_modules::Load(body, body_length);
-  auto* exported = static_cast<const TsyeFormatDriver* const*>(
-      code_modules::FindSymbol(code, kModuleSymbol));
+  auto* exported =
+      static_cast<const TsyeFormatDriver* const*>(code_modules::FindSymbol(code, kModuleSymbol));
   const TsyeFormatDriver* driver = exported ? *exported : nullptr;
   if (!driver || !driver->information || !driver->read || !driver->write || !driver->bind) {
     code_modules::Unload(code);
@@ -157,8 +157,7 @@ const TsyeFormatDriver* LoadFormat(resources::ResourceHandle file, int index) {
 int FormatCount() { return format_count; }
 
 void RegisterFormat(const resources::ResourceEntry& entry, resources::ResourceHandle handle) {
-  if (format_count >= kMaxFormats || entry.length < sizeof kFormatMagic + kModuleHeaderSize)
-    return;
+  if (format_count >= kMaxFormats || entry.length < sizeof kFormatMagic + kModuleHeaderSize) return;
   uint8_t magic[8];
   uint8_t header[kModuleHeaderSize];
   if (!resources::ReadExact(magic, handle, sizeof magic) ||

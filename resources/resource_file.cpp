@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
+#include "platform/little_endian.h"
 
 namespace resources {
 namespace {
@@ -91,12 +91,10 @@ int ReadExact(void* destination, ResourceHandle handle, uint16_t count) {
 }
 
 int FindResource(ResourceHandle handle, const char type[4], uint32_t id, ResourceEntry* entry) {
-  return Walk(handle, entry, [&](const ResourceEntry& e) { return SameKey(e, type, id); }) ? 1
-                                                                                           : 0;
+  return Walk(handle, entry, [&](const ResourceEntry& e) { return SameKey(e, type, id); }) ? 1 : 0;
 }
 
-int FindNthResource(ResourceHandle handle, const char type[4], uint16_t n,
-                    ResourceEntry* entry) {
+int FindNthResource(ResourceHandle handle, const char type[4], uint16_t n, ResourceEntry* entry) {
   uint16_t seen = 0;
   return Walk(handle, entry,
               [&](const ResourceEntry& e) {
@@ -154,7 +152,10 @@ int DeleteResource(ResourceHandle handle, const ResourceEntry& key) {
   int32_t source = data_start + entry.length;
   bool ok = true;
   for (;;) {
-    if (!SeekTo(handle, source)) { ok = false; break; }
+    if (!SeekTo(handle, source)) {
+      ok = false;
+      break;
+    }
     // DOS reads at most 65535 bytes a call; a block is at most 65545.
     uint32_t got = 0;
     while (got < block_size) {
@@ -164,11 +165,17 @@ int DeleteResource(ResourceHandle handle, const ResourceEntry& key) {
       if (n < want) break;
     }
     if (got > 0) {
-      if (!SeekTo(handle, destination)) { ok = false; break; }
+      if (!SeekTo(handle, destination)) {
+        ok = false;
+        break;
+      }
       uint32_t put = 0;
       while (put < got) {
         uint16_t want = static_cast<uint16_t>(got - put > 0xFFFF ? 0xFFFF : got - put);
-        if (dos::Write(handle, block + put, want) != want) { ok = false; break; }
+        if (dos::Write(handle, block + put, want) != want) {
+          ok = false;
+          break;
+        }
         put += want;
       }
       if (!ok) break;

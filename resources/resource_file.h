@@ -39,8 +39,8 @@ int FindNthResource(ResourceHandle handle, const char type[4], uint16_t n, Resou
 // Calls `visit` for each entry in file order, positioned at its data; afterwards the walk
 // continues at the entry's data start plus its length, whatever the callback read. A visit
 // result of 0 stops the walk and makes the result 0.
-using ResourceVisitor = int (*)(const ResourceEntry& entry, ResourceHandle handle,
-                                uint16_t index, void* context);
+using ResourceVisitor = int (*)(const ResourceEntry& entry, ResourceHandle handle, uint16_t index,
+                                void* context);
 int EnumerateResources(ResourceHandle handle, ResourceVisitor visit, void* context);
 
 int AddResource(ResourceHandle handle, const char type[4], uint32_t id, uint16_t length,

@@ -52,9 +52,15 @@ void ApplyOption(const char* argument) {
     if (std::memcmp(option.key, key, 3) != 0) continue;
     uint16_t& field = g_config.*option.field;
     switch (option.change) {
-      case Change::kSet: field = option.value; break;
-      case Change::kSetBits: field |= option.value; break;
-      case Change::kClearBits: field &= static_cast<uint16_t>(~option.value); break;
+      case Change::kSet:
+        field = option.value;
+        break;
+      case Change::kSetBits:
+        field |= option.value;
+        break;
+      case Change::kClearBits:
+        field &= static_cast<uint16_t>(~option.value);
+        break;
     }
     return;
   }

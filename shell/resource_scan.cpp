@@ -4,9 +4,9 @@
 
 #include "brushes/brush_set.h"
 #include "canvas/tool_palette.h"
-#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "platform/little_endian.h"
 #include "resources/format_modules.h"
 #include "shell/fixed_menus.h"
 #include "text/fonts.h"

@@ -86,10 +86,17 @@ void RunFirstAction(int argc, char** argv) {
     return;
   }
   switch (g_config.startup_function) {
-    case 1: NewDocument(); break;
-    case 2: OpenDocument(); break;
-    case 3: AboutBox(); break;
-    default: break;
+    case 1:
+      NewDocument();
+      break;
+    case 2:
+      OpenDocument();
+      break;
+    case 3:
+      AboutBox();
+      break;
+    default:
+      break;
   }
 }
 
@@ -110,8 +117,8 @@ void DispatchPress(Point point, uint16_t buttons) {
     Control* bar = FindScrollBar(&g_main_window, point);
     if (!bar) return;
     TrackScrollBar(bar, point);
-    bool canvas_bar = (flags & kHitVerticalScrollBar) ? bar == CanvasVerticalBar()
-                                                      : bar == CanvasHorizontalBar();
+    bool canvas_bar =
+        (flags & kHitVerticalScrollBar) ? bar == CanvasVerticalBar() : bar == CanvasHorizontalBar();
     if (canvas_bar) RedrawCanvas();
   } else if (PointInRect(point, CanvasPressArea())) {
     RunTool(point, buttons);

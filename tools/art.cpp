@@ -29,9 +29,8 @@ bool AddRow(const std::string& path, int line_number, const std::string& row, Bi
   }
   if (bitmap->rows.empty()) bitmap->width = static_cast<int>(row.size());
   if (static_cast<int>(row.size()) != bitmap->width) {
-    *error = path + ":" + std::to_string(line_number) + ": row of " +
-             std::to_string(row.size()) + " pixels in a picture " +
-             std::to_string(bitmap->width) + " wide";
+    *error = path + ":" + std::to_string(line_number) + ": row of " + std::to_string(row.size()) +
+             " pixels in a picture " + std::to_string(bitmap->width) + " wide";
     return false;
   }
   bitmap->rows.push_back(row);

@@ -33,8 +33,12 @@ bool ReadWholeFile(const char* path, std::vector<uint8_t>* file) {
 }
 
 long LocateConfigBlock(const std::vector<uint8_t>& file, std::string* error) {
-  if (file.size() < 64 || std::memcmp(file.data(), "\x7f" "ELF", 4) != 0 || file[4] != 2 ||
-      file[5] != 1)
+  if (file.size() < 64 ||
+      std::memcmp(file.data(),
+                  "\x7f"
+                  "ELF",
+                  4) != 0 ||
+      file[4] != 2 || file[5] != 1)
     return Fail(error, "not a little-endian 64-bit ELF file");
   bool ok = true;
   uint64_t section_table = Get(file, 0x28, 8, &ok);

@@ -168,8 +168,7 @@ int main(int argc, char** argv) {
         return Fail(where + "expected \"TYPE ID SOURCE CONVERTER\"");
       Entry entry{type, static_cast<uint32_t>(id), {}};
       std::string error;
-      if (!Convert(converter, (manifest_path.parent_path() / source).string(), &entry.data,
-                   &error))
+      if (!Convert(converter, (manifest_path.parent_path() / source).string(), &entry.data, &error))
         return Fail(where + error);
       if (entry.data.size() > 0xFFFF) return Fail(where + "an entry holds at most 65535 bytes");
       entries.push_back(std::move(entry));

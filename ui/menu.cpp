@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "platform/little_endian.h"
 #include "ui/icons.h"
 #include "ui/interface_colours.h"
 

@@ -11,9 +11,9 @@
 
 #include <cstring>
 
-#include "platform/little_endian.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "platform/little_endian.h"
 #include "platform/vga.h"
 #include "ui/dialog.h"
 #include "ui/glyphs.h"

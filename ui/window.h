@@ -68,8 +68,8 @@ enum HitFlag : uint16_t {
 // OpenWindow style bit 0: light-shade fill (dialogs); clear: paper fill (menus).
 constexpr uint16_t kDialogStyle = 1;
 
-extern Window g_main_window;   // the whole screen: kind 1, (0, 0, maximum x, maximum y)
-extern Rect g_menu_bar_rect;   // (0, 0, 640, 10)
+extern Window g_main_window;  // the whole screen: kind 1, (0, 0, maximum x, maximum y)
+extern Rect g_menu_bar_rect;  // (0, 0, 640, 10)
 
 void InitMainWindow();
 

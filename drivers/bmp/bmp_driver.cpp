@@ -9,7 +9,6 @@
 //
 // Rows go to the host in file order with their picture row numbers, so a bottom-up file needs
 // no picture-sized buffer.
-#include "drivers/common/record.h"
 #include "drivers/bmp/bmp_driver.h"
 
 #include <stddef.h>
@@ -17,6 +16,7 @@
 
 #include "drivers/common/host_io.h"
 #include "drivers/common/packed_rows.h"
+#include "drivers/common/record.h"
 
 namespace bmp {
 namespace {

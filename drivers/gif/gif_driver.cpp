@@ -19,13 +19,13 @@
 // picture, whose LZW minimum code size is 2 as the format requires), a clear code first and
 // another one whenever the code table fills, and the trailer. GIF 89a files carry the creator
 // text in a comment extension; option bit 1000h asks for GIF 87a, which has no extensions.
-#include "drivers/common/record.h"
 #include "drivers/gif/gif_driver.h"
 
 #include <stdint.h>
 #include <string.h>
 
 #include "drivers/common/host_io.h"
+#include "drivers/common/record.h"
 
 namespace {
 

@@ -18,13 +18,13 @@
 //
 // Writing produces FORM ILBM with BMHD, a CMAP of 2^planes entries and BODY, each plane's row
 // ByteRun1-packed on its own unless option bit 0 asks for compression 0.
-#include "drivers/common/record.h"
 #include "drivers/lbm/lbm_driver.h"
 
 #include <stdint.h>
 #include <string.h>
 
 #include "drivers/common/host_io.h"
+#include "drivers/common/record.h"
 
 namespace {
 

@@ -16,10 +16,11 @@
 // with their 256-colour palette and 3 or 4 planes of 8 bits report 24, so that the program
 // refuses them as too colourful. Write: 1 to 4 planes of 1 bit, version 5, the palette in the
 // header, each plane's line compressed on its own and padded to an even length.
-#include "drivers/common/record.h"
 #include "drivers/pcx/pcx_driver.h"
 
 #include <string.h>
+
+#include "drivers/common/record.h"
 
 namespace pcx {
 namespace {
@@ -38,10 +39,10 @@ constexpr uint16_t kBufferSize = 32768;  // file input and output are buffered i
 constexpr uint16_t kResolution = 75;
 
 // The 16 colours of the EGA at power-on: what a file that gives no palette at all is shown in.
-constexpr uint8_t kEgaPalette[48] = {
-    0,   0,   0,   0,   0,   170, 0,   170, 0,   0,   170, 170, 170, 0,   0,   170,
-    0,   170, 170, 85,  0,   170, 170, 170, 85,  85,  85,  85,  85,  255, 85,  255,
-    85,  85,  255, 255, 255, 85,  85,  255, 85,  255, 255, 255, 85,  255, 255, 255};
+constexpr uint8_t kEgaPalette[48] = {0,   0,  0,  0,   0,  170, 0,   170, 0,  0,   170, 170,
+                                     170, 0,  0,  170, 0,  170, 170, 85,  0,  170, 170, 170,
+                                     85,  85, 85, 85,  85, 255, 85,  255, 85, 85,  255, 255,
+                                     255, 85, 85, 255, 85, 255, 255, 255, 85, 255, 255, 255};
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void Put16(uint8_t* p, uint32_t v) {
@@ -60,8 +61,7 @@ struct Layout {
 };
 
 uint16_t ParseHeader(const uint8_t* h, Layout* layout) {
-  if (h[0] != kManufacturer || h[1] > kLastVersion || h[2] != kEncodingRle)
-    return kTsyeBadData;
+  if (h[0] != kManufacturer || h[1] > kLastVersion || h[2] != kEncodingRle) return kTsyeBadData;
   uint16_t xmin = Get16(h + 4), ymin = Get16(h + 6), xmax = Get16(h + 8), ymax = Get16(h + 10);
   if (xmax < xmin || ymax < ymin) return kTsyeBadData;
   layout->width = xmax - xmin + 1u;
@@ -102,14 +102,13 @@ uint16_t OpenPicture(const char* path, int* handle, uint8_t* header, Layout* lay
 
 // The 256 colours after the picture data of an 8-bit file; a grey ramp when there are none.
 void ReadDeepPalette(int handle, uint8_t* palette) {
-  for (int i = 0; i < 256; ++i) palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] =
-      static_cast<uint8_t>(i);
+  for (int i = 0; i < 256; ++i)
+    palette[3 * i] = palette[3 * i + 1] = palette[3 * i + 2] = static_cast<uint8_t>(i);
   int32_t size = host->seek(handle, 0, kTsyeSeekEnd);
   if (size < kHeaderSize + kDeepPaletteSize) return;
   uint8_t block[kDeepPaletteSize];
   if (host->seek(handle, size - kDeepPaletteSize, kTsyeSeekSet) < 0 ||
-      host->read(handle, block, kDeepPaletteSize) != kDeepPaletteSize ||
-      block[0] != kPaletteMarker)
+      host->read(handle, block, kDeepPaletteSize) != kDeepPaletteSize || block[0] != kPaletteMarker)
     return;
   memcpy(palette, block + 1, 768);
 }

@@ -9,7 +9,6 @@
 // object with a destructor: the callbacks and the steps run under Guarded use plain data only.
 // Being a C library, libpng neither throws nor needs exceptions, so the module's
 // -fno-exceptions changes nothing here.
-#include "drivers/common/record.h"
 #include "drivers/png/png_driver.h"
 
 #include <png.h>
@@ -18,6 +17,7 @@
 
 #include "drivers/common/host_io.h"
 #include "drivers/common/packed_rows.h"
+#include "drivers/common/record.h"
 
 namespace png_format {
 namespace {

@@ -7,11 +7,11 @@
 // information entry, so the host refuses them before reading. The information record's
 // unpacked size is the planar data the read entry hands out: (width + 7) / 8 bytes a plane row,
 // bits per pixel planes, all rows (for deeper pictures, the packed rows at their depth).
-#include "drivers/common/record.h"
 #include "drivers/tif/tif_driver.h"
 
 #include <string.h>
 
+#include "drivers/common/record.h"
 #include "drivers/tif/tif_private.h"
 
 namespace tif {
@@ -48,7 +48,6 @@ void Put16(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
-
 
 // Opens the file and reads its directory through a new input buffer.
 uint16_t OpenPicture(const char* path, Resources* res, Input* in, Directory* dir) {

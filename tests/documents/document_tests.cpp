@@ -10,8 +10,8 @@
 #include "documents/document.h"
 #include "imagestore/image_store.h"
 #include "platform/machine.h"
-#include "platform/video_bios.h"
 #include "platform/vga.h"
+#include "platform/video_bios.h"
 #include "shell/config_block.h"
 #include "shell/fixed_menus.h"
 #include "shell/program_state.h"
@@ -27,9 +27,8 @@ const char* const kEsc = "key 011B";
 const char* const kCtrlX = "key 2D18";
 
 std::vector<std::string> Typed(const std::string& digits) {
-  static const char* const kDigits[] = {"key 0B30", "key 0231", "key 0332", "key 0433",
-                                        "key 0534", "key 0635", "key 0736", "key 0837",
-                                        "key 0938", "key 0A39"};
+  static const char* const kDigits[] = {"key 0B30", "key 0231", "key 0332", "key 0433", "key 0534",
+                                        "key 0635", "key 0736", "key 0837", "key 0938", "key 0A39"};
   std::vector<std::string> steps = {kCtrlX};
   for (char c : digits) steps.push_back(kDigits[c - '0']);
   return steps;
@@ -168,7 +167,8 @@ TEST_F(DocumentTest, SetUpAndTearDownMarksColoursAndPalette) {
   for (int item : {kFileClose, kFileSave, kFileSaveAs, kFilePrint})
     EXPECT_EQ(g_file_menu.items[item].mark, kMarkEnabled) << item;
   for (int item = kExtraNoLine; item <= kExtraLastLine; ++item)
-    EXPECT_EQ(g_extra_menu.items[item].mark, item == kExtraNoLine + 1 ? kMarkChecked : kMarkEnabled);
+    EXPECT_EQ(g_extra_menu.items[item].mark,
+              item == kExtraNoLine + 1 ? kMarkChecked : kMarkEnabled);
   EXPECT_EQ(g_extra_menu.items[kExtraFullScreen].mark, kMarkEnabled);
 
   TearDownDocument();

@@ -2,12 +2,11 @@
 // allocated, the colour map applied to every row, Esc during a load, and writes that never
 // cost the user the file that was there.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -68,7 +67,7 @@ uint16_t NoWrite(uint8_t*, const char*, TsyeRowSource, uint16_t) { return kTsyeE
 void NoBind(const TsyeHostServices*) {}
 
 const TsyeFormatDriver kFakeReader = {FakeInformation, FakeRead, NoWrite, NoBind,
-                                      "FAK", "Fake", 0, 0};
+                                      "FAK",           "Fake",   0,       0};
 
 int PixelOf(ImageBuffer* picture, int x, int y) {
   const uint8_t* row = RowAddress(picture, y);
@@ -173,7 +172,7 @@ TEST_F(FormatIoTest, RowsArriveThroughTheColourMapInAPictureOfRoundedWidth) {
   EXPECT_EQ(loaded.picture->bytes_per_plane_row, 2);
   const uint8_t map[4] = {3, 0, 2, 1};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(loaded.map[i], map[i]);
-  EXPECT_EQ(loaded.palette[3], 0);    // entry 1: blue
+  EXPECT_EQ(loaded.palette[3], 0);  // entry 1: blue
   EXPECT_EQ(loaded.palette[5], 255);
   for (int y = 0; y < 5; ++y)
     for (int x = 0; x < 13; ++x) EXPECT_EQ(PixelOf(loaded.picture, x, y), map[fake.colour(x, y)]);
@@ -214,7 +213,8 @@ TEST_F(FormatIoTest, DeepPcxFilesAreRefusedWithTooManyColours) {
   // 17 colours: more than the planar forms hold.
   std::string ppm = "P3\n17 3\n255\n";
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 17; ++x) ppm += std::to_string(x * 15) + " 0 " + std::to_string(y * 100) + "\n";
+    for (int x = 0; x < 17; ++x)
+      ppm += std::to_string(x * 15) + " 0 " + std::to_string(y * 100) + "\n";
   ASSERT_TRUE(e2e::WriteFile(Host("deep.ppm"), std::vector<uint8_t>(ppm.begin(), ppm.end())));
   for (const char* option : {"-8bit", "-24bit"}) {
     SCOPED_TRACE(option);
@@ -256,7 +256,7 @@ uint16_t FakeWrite(uint8_t*, const char* path, TsyeRowSource, uint16_t) {
 }
 
 const TsyeFormatDriver kFakeWriter = {FakeInformation, FakeRead, FakeWrite, NoBind,
-                                      "PCX", "Fake", 0, 0};
+                                      "PCX",           "Fake",   0,         0};
 
 TEST_F(FormatIoTest, AFailedWriteLeavesTheOldFileAsItWas) {
   struct Case {
@@ -284,8 +284,8 @@ TEST_F(FormatIoTest, AFailedWriteLeavesTheOldFileAsItWas) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Host("PIC.PCX"));
     if (c.old_file) {
-      ASSERT_TRUE(e2e::WriteFile(Host("PIC.PCX"), {'O', 'L', 'D', ' ', 'P', 'I', 'C', 'T', 'U',
-                                                   'R', 'E'}));
+      ASSERT_TRUE(
+          e2e::WriteFile(Host("PIC.PCX"), {'O', 'L', 'D', ' ', 'P', 'I', 'C', 'T', 'U', 'R', 'E'}));
       if (c.read_only) chmod(Host("PIC.PCX").c_str(), 0444);
     }
     behaviour = c.behaviour;
@@ -293,9 +293,9 @@ TEST_F(FormatIoTest, AFailedWriteLeavesTheOldFileAsItWas) {
     uint8_t info[kTsyeInfoRecordSize] = {};
     EXPECT_EQ(WriteReplacing(&kFakeWriter, "D:\\PIC.PCX", info, nullptr, 0x200), c.expected);
     EXPECT_EQ(Contents(Host("PIC.PCX")), c.contents);
-    const std::set<std::string> expected =
-        c.old_file || c.expected == kTsyeOk ? std::set<std::string>{"PIC.PCX"}
-                                            : std::set<std::string>{};
+    const std::set<std::string> expected = c.old_file || c.expected == kTsyeOk
+                                               ? std::set<std::string>{"PIC.PCX"}
+                                               : std::set<std::string>{};
     EXPECT_EQ(Listing(), expected) << "nothing temporary is left";
     // The driver writes a file of the same name (drivers may record it), not the file itself.
     EXPECT_NE(path_written, "D:\\PIC.PCX");
@@ -330,7 +330,8 @@ TEST_F(FormatIoTest, ADirectoryTooDeepForOneMoreLevelUsesANameBesideTheFile) {
     uint8_t info[kTsyeInfoRecordSize] = {};
     const uint16_t result = WriteReplacing(&kFakeWriter, path.c_str(), info, nullptr, 0x200);
     EXPECT_EQ(path_written, dos_directory + "\\PIC.$00");
-    EXPECT_EQ(Contents(host_directory + "/PIC.PCX"), b == WriteBehaviour::kWhole ? "NEW PICTURE" : "old");
+    EXPECT_EQ(Contents(host_directory + "/PIC.PCX"),
+              b == WriteBehaviour::kWhole ? "NEW PICTURE" : "old");
     EXPECT_EQ(result, b == WriteBehaviour::kWhole ? kTsyeOk : kTsyeErrorWriting);
     std::set<std::string> in_deepest;
     for (const auto& entry : std::filesystem::directory_iterator(host_directory))

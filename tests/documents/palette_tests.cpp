@@ -12,8 +12,8 @@
 #include "documents/format_io.h"
 #include "documents/get_info.h"
 #include "documents/message_format.h"
-#include "platform/video_bios.h"
 #include "platform/vga.h"
+#include "platform/video_bios.h"
 #include "shell/config_block.h"
 #include "tests/support/played_input.h"
 #include "ui/interface_colours.h"
@@ -33,8 +33,7 @@ Rgb Entry(const std::vector<uint8_t>& palette, int i) {
   return {palette[3 * i], palette[3 * i + 1], palette[3 * i + 2]};
 }
 
-constexpr Rgb kBlack = {0, 0, 0}, kWhite = {255, 255, 255}, kRed = {255, 0, 0},
-              kBlue = {0, 0, 255};
+constexpr Rgb kBlack = {0, 0, 0}, kWhite = {255, 255, 255}, kRed = {255, 0, 0}, kBlue = {0, 0, 255};
 const Rgb kGreys[4] = {{64, 64, 64}, {128, 128, 128}, {182, 182, 182}, {255, 255, 255}};
 
 TEST(NormalisePalette, FourColoursSortByBrightnessMapRepeatAndGetTheGreys) {
@@ -165,7 +164,8 @@ TEST(MapRow, EveryPixelGoesThroughTheMap) {
     auto colour_of = [&](int x) { return (x * 7 + x / 3) % colours; };
     for (int x = 0; x < kWidth; ++x)
       for (int k = 0; k < planes; ++k)
-        if ((colour_of(x) >> k) & 1) row[k * kBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        if ((colour_of(x) >> k) & 1)
+          row[k * kBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
     std::vector<uint8_t> out(row.size(), 0xAA);
     MapRow(row.data(), out.data(), kWidth, planes, kBytes, map);
     for (int x = 0; x < kWidth; ++x) {
@@ -208,7 +208,9 @@ TEST(FormatMessage, ConversionsTakeTheGivenTextsAndNothingElse) {
 uint16_t DosDate(int year, int month, int day) {
   return static_cast<uint16_t>((year - 1980) << 9 | month << 5 | day);
 }
-uint16_t DosTime(int hours, int minutes) { return static_cast<uint16_t>(hours << 11 | minutes << 5); }
+uint16_t DosTime(int hours, int minutes) {
+  return static_cast<uint16_t>(hours << 11 | minutes << 5);
+}
 
 TEST(GetInfoTexts, DatesAndTimesFromTheDirectoryEntry) {
   struct Case {
@@ -243,10 +245,11 @@ TEST(WriteOptionWord, OneSettingsFieldByCapabilityAndAlways200h) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {0, 0x200},          {0x10, 0x202},       {0x40, 0x201},  {0x20, 0x210},
-      {0x400, 0x1200},     {0x10 | 0x40, 0x202}, {0x40 | 0x20, 0x201}, {0x20 | 0x400, 0x210},
+      {0, 0x200},      {0x10, 0x202},        {0x40, 0x201},        {0x20, 0x210},
+      {0x400, 0x1200}, {0x10 | 0x40, 0x202}, {0x40 | 0x20, 0x201}, {0x20 | 0x400, 0x210},
   };
-  for (const Case& c : cases) EXPECT_EQ(WriteOptionWord(c.capabilities), c.expected) << c.capabilities;
+  for (const Case& c : cases)
+    EXPECT_EQ(WriteOptionWord(c.capabilities), c.expected) << c.capabilities;
   g_config = saved;
 }
 

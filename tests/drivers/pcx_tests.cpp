@@ -1,6 +1,4 @@
 // The PCX driver: the sample corpus, round trips, netpbm both ways, crafted and lying files.
-#include "drivers/pcx/pcx_driver.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/pcx/pcx_driver.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -90,26 +89,27 @@ TEST_F(Pcx, CraftedFilesDecodeToTheirRows) {
   const Case cases[] = {
       {"literal bytes", File({}, {0x12, 0x34, 0x56, 0x78}), {{0x12, 0x34}, {0x56, 0x78}}},
       {"a run carries on into the next line", File({}, {0xC4, 0xF0}), {{0xF0, 0xF0}, {0xF0, 0xF0}}},
-      {"a run past the last line is ignored", File({}, {0xC3, 0xF0, 0xC5, 0x0F}),
+      {"a run past the last line is ignored",
+       File({}, {0xC3, 0xF0, 0xC5, 0x0F}),
        {{0xF0, 0xF0}, {0xF0, 0x0F}}},
       {"a run of none", File({}, {0xC0, 0x11, 0xC4, 0xF0}), {{0xF0, 0xF0}, {0xF0, 0xF0}}},
-      {"a byte of C0h and up is a run of one", File({}, {0xC1, 0xC0, 0xC1, 0xFF, 0, 1}),
+      {"a byte of C0h and up is a run of one",
+       File({}, {0xC1, 0xC0, 0xC1, 0xFF, 0, 1}),
        {{0xC0, 0xFF}, {0x00, 0x01}}},
-      {"odd bytes per line, pad bits cleared", File({.xmax = 11, .bytes_per_line = 3},
-                                                    {0x7F, 0xBF, 0xAA, 0x81, 0x0F, 0x55}),
+      {"odd bytes per line, pad bits cleared",
+       File({.xmax = 11, .bytes_per_line = 3}, {0x7F, 0xBF, 0xAA, 0x81, 0x0F, 0x55}),
        {{0x7F, 0xB0}, {0x81, 0x00}}},
-      {"Xmin and Ymin", File({.xmin = 3, .ymin = 9, .xmax = 10, .ymax = 9, .bytes_per_line = 1},
-                             {0x3C}),
+      {"Xmin and Ymin",
+       File({.xmin = 3, .ymin = 9, .xmax = 10, .ymax = 9, .bytes_per_line = 1}, {0x3C}),
        {{0x3C}}},
-      {"two planes, a run across them", File({.xmax = 7, .ymax = 0, .planes = 2,
-                                              .bytes_per_line = 1},
-                                             {0xC2, 0x5A}),
+      {"two planes, a run across them",
+       File({.xmax = 7, .ymax = 0, .planes = 2, .bytes_per_line = 1}, {0xC2, 0x5A}),
        {{0x5A, 0x5A}}},
-      {"packed 2 bits", File({.bits = 2, .xmax = 4, .ymax = 0, .bytes_per_line = 2},
-                             {0x1B, 0xC0 | 1, 0xC0}),
+      {"packed 2 bits",
+       File({.bits = 2, .xmax = 4, .ymax = 0, .bytes_per_line = 2}, {0x1B, 0xC0 | 1, 0xC0}),
        {{0x58, 0x38}}},
-      {"packed 4 bits", File({.bits = 4, .xmax = 2, .ymax = 0, .bytes_per_line = 2},
-                             {0x5A, 0xC1, 0xF0}),
+      {"packed 4 bits",
+       File({.bits = 4, .xmax = 2, .ymax = 0, .bytes_per_line = 2}, {0x5A, 0xC1, 0xF0}),
        {{0xA0, 0x60, 0xA0, 0x60}}},
       {"version 0", File({.version = 0, .ymax = 0}, {0x01, 0x80}), {{0x01, 0x80}}},
   };
@@ -139,7 +139,8 @@ TEST_F(Pcx, LyingFilesGiveAResultCode) {
   };
   const std::vector<uint8_t> two_rows = {0, 0, 0, 0};
   const Case cases[] = {
-      {"width beyond 32760", File({.xmax = 32760, .bytes_per_line = 4096}, two_rows), kTsyeOk, kTsyeImageTooLarge},
+      {"width beyond 32760", File({.xmax = 32760, .bytes_per_line = 4096}, two_rows), kTsyeOk,
+       kTsyeImageTooLarge},
       {"height beyond 32760", File({.ymax = 32760}, two_rows), kTsyeOk, kTsyeImageTooLarge},
       {"width 65536", File({.xmax = 65535, .bytes_per_line = 8192}, two_rows), kTsyeOk,
        kTsyeImageTooLarge},
@@ -153,9 +154,8 @@ TEST_F(Pcx, LyingFilesGiveAResultCode) {
       {"bytes per line 0", File({.bytes_per_line = 0}, two_rows), kTsyeBadData, kTsyeBadData},
       {"bytes per line short of the width", File({.xmax = 16}, two_rows), kTsyeBadData,
        kTsyeBadData},
-      {"packed line short of the width", File({.bits = 4, .xmax = 4, .bytes_per_line = 2},
-                                              two_rows),
-       kTsyeBadData, kTsyeBadData},
+      {"packed line short of the width",
+       File({.bits = 4, .xmax = 4, .bytes_per_line = 2}, two_rows), kTsyeBadData, kTsyeBadData},
       {"not a PCX file", File({.manufacturer = 0x0B}, two_rows), kTsyeBadData, kTsyeBadData},
       {"unknown version", File({.version = 6}, two_rows), kTsyeBadData, kTsyeBadData},
       {"unknown encoding", File({.encoding = 0}, two_rows), kTsyeBadData, kTsyeBadData},
@@ -216,18 +216,20 @@ TEST_F(Pcx, PaletteFromTheHeaderOrTheDefaults) {
   std::vector<uint8_t> header = TestPalette();
   const Case cases[] = {
       {"1 bit, header palette", {.ymax = 0}, {header.begin(), header.begin() + 12}},
-      {"1 bit, all zero: black and white", {.ymax = 0, .no_palette = true},
+      {"1 bit, all zero: black and white",
+       {.ymax = 0, .no_palette = true},
        {0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0, 0}},
-      {"4 planes, all zero: the EGA's", {.ymax = 0, .planes = 4, .no_palette = true},
+      {"4 planes, all zero: the EGA's",
+       {.ymax = 0, .planes = 4, .no_palette = true},
        {0, 0, 0, 0, 0, 170, 0, 170, 0, 0, 170, 170}},
-      {"packed 2 bits, header palette", {.bits = 2, .ymax = 0, .bytes_per_line = 4},
+      {"packed 2 bits, header palette",
+       {.bits = 2, .ymax = 0, .bytes_per_line = 4},
        {header.begin(), header.begin() + 12}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Picture picture;
-    ASSERT_EQ(drivers_test::Information(kPcxDriver, Write("PAL.PCX", File(c.fields, {})),
-                                        &picture),
+    ASSERT_EQ(drivers_test::Information(kPcxDriver, Write("PAL.PCX", File(c.fields, {})), &picture),
               kTsyeOk);
     EXPECT_EQ(std::vector<uint8_t>(picture.palette.begin(), picture.palette.begin() + 12),
               c.first_entries);
@@ -247,8 +249,7 @@ TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
 
 // The 8-bit file's palette is the one at the end of the file, marker 0Ch and 768 bytes.
 TEST_F(Pcx, EightBitFileReportsItsEndPalette) {
-  std::vector<uint8_t> file = File({.bits = 8, .xmax = 1, .ymax = 0, .bytes_per_line = 2},
-                                   {7, 9});
+  std::vector<uint8_t> file = File({.bits = 8, .xmax = 1, .ymax = 0, .bytes_per_line = 2}, {7, 9});
   file.push_back(0x0C);
   for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
   Picture picture;
@@ -271,7 +272,7 @@ Picture TestPicture(int width, int height, int planes, unsigned seed) {
   picture.indices.resize(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      int index = x < width / 3    ? (x / 5 + y) % colours
+      int index = x < width / 3       ? (x / 5 + y) % colours
                   : x < width * 2 / 3 ? y % colours
                                       : static_cast<int>(random() % colours);
       picture.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(index);
@@ -288,14 +289,14 @@ Picture TestPicture(int width, int height, int planes, unsigned seed) {
 struct Size {
   int planes, width, height;
 };
-const Size kRoundTrips[] = {{1, 1, 1},  {1, 123, 7},  {2, 16, 5},   {2, 200, 3},
-                            {3, 17, 9}, {3, 64, 64},  {4, 9, 300},  {4, 640, 3},
+const Size kRoundTrips[] = {{1, 1, 1},  {1, 123, 7},  {2, 16, 5},  {2, 200, 3},
+                            {3, 17, 9}, {3, 64, 64},  {4, 9, 300}, {4, 640, 3},
                             {4, 8, 1},  {4, 1000, 2}, {1, 511, 2}};
 
 TEST_F(Pcx, RoundTripsKeepPixelsAndPalette) {
   for (const Size& size : kRoundTrips) {
-    SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
-                                    << size.height);
+    SCOPED_TRACE(testing::Message()
+                 << size.planes << " planes, " << size.width << "x" << size.height);
     Picture saved = TestPicture(size.width, size.height, size.planes, 7);
     Picture opened;
     drivers_test::ExpectRoundTrip(kPcxDriver, saved, size.planes, 0x200, dir_.File("ROUND.PCX"),
@@ -344,9 +345,9 @@ TEST_F(Pcx, OpensWhatPpmtopcxWrites) {
     const char* options;
     int bits_reported;
   };
-  const Case cases[] = {{1, "", 1},        {2, "", 2},        {3, "", 3},
-                        {4, "", 4},        {1, "-packed", 1}, {2, "-packed", 2},
-                        {3, "-packed", 4}, {4, "-packed", 4}, {4, "-xpos=5 -ypos=3", 4},
+  const Case cases[] = {{1, "", 1},         {2, "", 2},        {3, "", 3},
+                        {4, "", 4},         {1, "-packed", 1}, {2, "-packed", 2},
+                        {3, "-packed", 4},  {4, "-packed", 4}, {4, "-xpos=5 -ypos=3", 4},
                         {2, "-planes=4", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.planes << " planes' colours, " << c.options);
@@ -362,8 +363,8 @@ TEST_F(Pcx, OpensWhatPpmtopcxWrites) {
 TEST_F(Pcx, PcxtoppmReadsWhatTheDriverWrites) {
   if (!drivers_test::HaveTool("pcxtoppm")) GTEST_SKIP() << "pcxtoppm (netpbm) is not installed";
   for (const Size& size : kRoundTrips) {
-    SCOPED_TRACE(testing::Message() << size.planes << " planes, " << size.width << "x"
-                                    << size.height);
+    SCOPED_TRACE(testing::Message()
+                 << size.planes << " planes, " << size.width << "x" << size.height);
     Picture saved = TestPicture(size.width, size.height, size.planes, 5);
     drivers_test::ExpectToolReadsSaved(kPcxDriver, saved, size.planes, 0x200, "pcxtoppm",
                                        dir_.File("OURS.PCX"), dir_.File("out.ppm"));

@@ -1,9 +1,8 @@
-#include "imagestore/image_store.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "imagestore/image_store.h"
 #include "platform/ems.h"
 #include "platform/farheap.h"
 #include "platform/machine.h"

@@ -1,5 +1,3 @@
-#include "platform/graphics.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/graphics.h"
 #include "platform/host_link.h"
 #include "platform/vga.h"
 
@@ -79,13 +78,12 @@ TEST_P(PutImageTest, CombinesImageAndScreenOnlyInsideTheImage) {
 }
 
 // Screen 1010b and image 0110b, screen 0101b and image 0011b.
-INSTANTIATE_TEST_SUITE_P(
-    Operations, PutImageTest,
-    ::testing::Values(PutCase{COPY_PUT, 10, 6, 6}, PutCase{XOR_PUT, 10, 6, 12},
-                      PutCase{OR_PUT, 10, 6, 14}, PutCase{AND_PUT, 10, 6, 2},
-                      PutCase{NOT_PUT, 10, 6, 9}, PutCase{COPY_PUT, 5, 3, 3},
-                      PutCase{XOR_PUT, 5, 3, 6}, PutCase{OR_PUT, 5, 3, 7},
-                      PutCase{AND_PUT, 5, 3, 1}, PutCase{NOT_PUT, 5, 3, 12}));
+INSTANTIATE_TEST_SUITE_P(Operations, PutImageTest,
+                         ::testing::Values(PutCase{COPY_PUT, 10, 6, 6}, PutCase{XOR_PUT, 10, 6, 12},
+                                           PutCase{OR_PUT, 10, 6, 14}, PutCase{AND_PUT, 10, 6, 2},
+                                           PutCase{NOT_PUT, 10, 6, 9}, PutCase{COPY_PUT, 5, 3, 3},
+                                           PutCase{XOR_PUT, 5, 3, 6}, PutCase{OR_PUT, 5, 3, 7},
+                                           PutCase{AND_PUT, 5, 3, 1}, PutCase{NOT_PUT, 5, 3, 12}));
 
 TEST_F(GraphicsTest, GetImageStoresPlanesThreeToZeroWithClearPadding) {
   putpixel(20, 4, 15);  // just left of the image
@@ -98,7 +96,7 @@ TEST_F(GraphicsTest, GetImageStoresPlanesThreeToZeroWithClearPadding) {
   uint8_t image[20];
   getimage(21, 4, 30, 5, image);
   const uint8_t expected[20] = {
-      9, 0, 1, 0,  // width - 1, height - 1
+      9,    0,    1,    0,                             // width - 1, height - 1
       0x80, 0x40, 0x00, 0x40, 0x00, 0x40, 0x40, 0x40,  // row 0: planes 3, 2, 1, 0
       0x00, 0x00, 0x08, 0x00, 0x08, 0x00, 0x00, 0x00,  // row 1
   };
@@ -169,17 +167,38 @@ TEST_F(GraphicsTest, ThickLinesAreThreeStrokesAcrossTheMajorAxis) {
   setcolor(12);
   setlinestyle(SOLID_LINE, 0, THICK_WIDTH);
   line(10, 20, 13, 21);  // more horizontal: rows y - 1 .. y + 1
-  EXPECT_EQ(LitPixels(0, 0, 30, 30),
-            (std::set<Pixel>{{10, 19}, {10, 20}, {10, 21}, {11, 19}, {11, 20}, {11, 21},
-                             {12, 20}, {12, 21}, {12, 22}, {13, 20}, {13, 21}, {13, 22}}));
+  EXPECT_EQ(LitPixels(0, 0, 30, 30), (std::set<Pixel>{{10, 19},
+                                                      {10, 20},
+                                                      {10, 21},
+                                                      {11, 19},
+                                                      {11, 20},
+                                                      {11, 21},
+                                                      {12, 20},
+                                                      {12, 21},
+                                                      {12, 22},
+                                                      {13, 20},
+                                                      {13, 21},
+                                                      {13, 22}}));
   line(100, 100, 100, 102);  // vertical: columns x - 1 .. x + 1
-  EXPECT_EQ(LitPixels(90, 90, 110, 110),
-            (std::set<Pixel>{{99, 100}, {100, 100}, {101, 100}, {99, 101}, {100, 101},
-                             {101, 101}, {99, 102}, {100, 102}, {101, 102}}));
+  EXPECT_EQ(LitPixels(90, 90, 110, 110), (std::set<Pixel>{{99, 100},
+                                                          {100, 100},
+                                                          {101, 100},
+                                                          {99, 101},
+                                                          {100, 101},
+                                                          {101, 101},
+                                                          {99, 102},
+                                                          {100, 102},
+                                                          {101, 102}}));
   line(200, 200, 202, 202);  // diagonal counts as not more horizontal: columns
-  EXPECT_EQ(LitPixels(190, 190, 210, 210),
-            (std::set<Pixel>{{199, 200}, {200, 200}, {201, 200}, {200, 201}, {201, 201},
-                             {202, 201}, {201, 202}, {202, 202}, {203, 202}}));
+  EXPECT_EQ(LitPixels(190, 190, 210, 210), (std::set<Pixel>{{199, 200},
+                                                            {200, 200},
+                                                            {201, 200},
+                                                            {200, 201},
+                                                            {201, 201},
+                                                            {202, 201},
+                                                            {201, 202},
+                                                            {202, 202},
+                                                            {203, 202}}));
 }
 
 TEST_F(GraphicsTest, DrawingIsClippedAtTheScreenEdges) {
@@ -206,11 +225,10 @@ TEST_F(GraphicsTest, DrawingIsClippedAtTheScreenEdges) {
   const uint8_t image[] = {7, 0, 0, 0, 0xFF, 0x00, 0xFF, 0x00};
   putimage(636, 400, image, COPY_PUT);
   putimage(-4, 410, image, COPY_PUT);
-  EXPECT_EQ(LitPixels(0, 400, 639, 400), (std::set<Pixel>{{636, 400}, {637, 400}, {638, 400},
-                                                           {639, 400}}));
+  EXPECT_EQ(LitPixels(0, 400, 639, 400),
+            (std::set<Pixel>{{636, 400}, {637, 400}, {638, 400}, {639, 400}}));
   EXPECT_EQ(getpixel(0, 401), 0u);
-  EXPECT_EQ(LitPixels(0, 410, 639, 410),
-            (std::set<Pixel>{{0, 410}, {1, 410}, {2, 410}, {3, 410}}));
+  EXPECT_EQ(LitPixels(0, 410, 639, 410), (std::set<Pixel>{{0, 410}, {1, 410}, {2, 410}, {3, 410}}));
   EXPECT_EQ(getpixel(0, 410), 10u);
 
   // getimage reads pixels off the screen as colour 0.

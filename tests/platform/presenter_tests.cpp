@@ -1,11 +1,10 @@
-#include "platform/presenter.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "platform/mouse.h"
+#include "platform/presenter.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 
@@ -93,11 +92,11 @@ TEST_F(PresenterTest, PointerIsAndedThenXoredOverThePicture) {
   ASSERT_TRUE(mouse::PointerVisible());
   Render(true);
   // Top-left of the pointer at (300 - 2, 200 - 1).
-  EXPECT_EQ(At(298, 199), 0xFFFFFFu);  // 0 XOR 15
-  EXPECT_EQ(At(299, 199), 0x5555FFu);  // 6 XOR 15 = 9
-  EXPECT_EQ(At(300, 199), 0x000000u);  // 6 AND 0
-  EXPECT_EQ(At(301, 199), 0xAA5500u);  // unchanged
-  EXPECT_EQ(At(298, 200), 0xAA5500u);  // transparent rows
+  EXPECT_EQ(At(298, 199), 0xFFFFFFu);    // 0 XOR 15
+  EXPECT_EQ(At(299, 199), 0x5555FFu);    // 6 XOR 15 = 9
+  EXPECT_EQ(At(300, 199), 0x000000u);    // 6 AND 0
+  EXPECT_EQ(At(301, 199), 0xAA5500u);    // unchanged
+  EXPECT_EQ(At(298, 200), 0xAA5500u);    // transparent rows
   EXPECT_EQ(vga::PixelAt(298, 199), 6);  // video memory never holds the pointer
 
   Render(false);

@@ -1,11 +1,11 @@
-#include "platform/printer.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "platform/printer.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/vga.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/vga.h"
 
 namespace {
 
@@ -129,13 +129,11 @@ TEST_P(StringWriteTest, WriteBytesMatchesSingleWrites) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, StringWriteTest,
-                         ::testing::Values(StringWriteCase{0, 0xFF, 0x0F},
-                                           StringWriteCase{0, 0xFF, 0x04},
-                                           StringWriteCase{0, 0x81, 0x0F},
-                                           StringWriteCase{2, 0xFF, 0x0F},
-                                           StringWriteCase{2, 0x3C, 0x0B},
-                                           StringWriteCase{1, 0xFF, 0x0F}));
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StringWriteTest,
+    ::testing::Values(StringWriteCase{0, 0xFF, 0x0F}, StringWriteCase{0, 0xFF, 0x04},
+                      StringWriteCase{0, 0x81, 0x0F}, StringWriteCase{2, 0xFF, 0x0F},
+                      StringWriteCase{2, 0x3C, 0x0B}, StringWriteCase{1, 0xFF, 0x0F}));
 
 TEST_F(VgaTest, PlaneRowsGoThroughTheMapMaskAndComeBackThroughReadMap) {
   // The canvas copy: four plane rows written one plane at a time, read back the same way.

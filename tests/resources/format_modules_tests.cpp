@@ -1,5 +1,3 @@
-#include "resources/format_modules.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/farheap.h"
+#include "resources/format_modules.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 
@@ -211,10 +210,20 @@ TEST_F(FormatLoading, FileNamesFindTheFormatOfTheirExtension) {
     int format;  // -1: none
   };
   const Case cases[] = {
-      {"D:\\PICS\\ONE.PCX", 0}, {"one.pcx", 0},      {"C:ONE.AAA", 1},   {"ONE.AAA", 1},
-      {"D:\\X.AAA\\ONE.PCX", 0}, {"ONE.PC", 2},      {"ONE.PCXX", 0},    {"ONE.AA", -1},
-      {"ONE.P", -1},            {"ONE", -1},         {"ONE.", -1},       {"D:\\DIR.PCX\\ONE", -1},
-      {"", -1},                 {"PCX", -1},
+      {"D:\\PICS\\ONE.PCX", 0},
+      {"one.pcx", 0},
+      {"C:ONE.AAA", 1},
+      {"ONE.AAA", 1},
+      {"D:\\X.AAA\\ONE.PCX", 0},
+      {"ONE.PC", 2},
+      {"ONE.PCXX", 0},
+      {"ONE.AA", -1},
+      {"ONE.P", -1},
+      {"ONE", -1},
+      {"ONE.", -1},
+      {"D:\\DIR.PCX\\ONE", -1},
+      {"", -1},
+      {"PCX", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -272,8 +281,7 @@ TEST_F(FormatLoading, BrokenEntriesLoadAsNull) {
   };
   std::vector<uint8_t> plain_body = good;  // the body left unscrambled
   ScrambleModuleBody(plain_body.data() + 8 + kModuleHeaderSize,
-                     static_cast<uint32_t>(plain_body.size() - 8 - kModuleHeaderSize),
-                     ModuleKey());
+                     static_cast<uint32_t>(plain_body.size() - 8 - kModuleHeaderSize), ModuleKey());
   const Case cases[] = {
       {"replaced with a wrong magic", patched(0, {'V', 'O', 'R', 'N', 'P', 'R', 'D', 'R'})},
       {"deleted", {}},
@@ -313,8 +321,8 @@ TEST_F(FormatLoading, KeepFormatsForFreesTheOthers) {
     std::set<int> kept;
   };
   const Case cases[] = {
-      {"X.AAA", "", {1}},         {"", "X.AAA", {1}},       {"X.AAA", "D:\\Y.BBB", {1, 2}},
-      {"X.PCX", "X.PCX", {0}},    {"", "", {}},             {"NOEXT", "Z.ZZZ", {}},
+      {"X.AAA", "", {1}},      {"", "X.AAA", {1}}, {"X.AAA", "D:\\Y.BBB", {1, 2}},
+      {"X.PCX", "X.PCX", {0}}, {"", "", {}},       {"NOEXT", "Z.ZZZ", {}},
       {"x.bbb", "X.PC", {2}},
   };
   for (const Case& c : cases) {

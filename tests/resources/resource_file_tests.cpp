@@ -1,5 +1,3 @@
-#include "resources/resource_file.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +7,7 @@
 
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
+#include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
 
 namespace {
@@ -183,7 +182,11 @@ TEST_F(ResourceFileTest, DamagedFilesFailCleanly) {
   const Case cases[] = {
       {"truncated header", [](std::vector<uint8_t>& b) { b.resize(40); }, false, true},
       {"wrong magic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, false, true},
-      {"count beyond the entries", [](std::vector<uint8_t>& b) { b[73] = 0xFF; b[74] = 0xFF; },
+      {"count beyond the entries",
+       [](std::vector<uint8_t>& b) {
+         b[73] = 0xFF;
+         b[74] = 0xFF;
+       },
        true, true},
       // Walks go on after the entry as its header says, past the end of the file.
       {"length past the end", [](std::vector<uint8_t>& b) { b[75 + 8] = 0xFF; }, true, false},
@@ -199,10 +202,10 @@ TEST_F(ResourceFileTest, DamagedFilesFailCleanly) {
     if (!h) continue;
     ResourceEntry entry;
     EXPECT_EQ(FindResource(h, "TEXT", 0, &entry), 0);
-    EXPECT_EQ(EnumerateResources(
-                  h, [](const ResourceEntry&, ResourceHandle, uint16_t, void*) { return 1; },
-                  nullptr),
-              c.walk_fails ? 0 : 1);
+    EXPECT_EQ(
+        EnumerateResources(
+            h, [](const ResourceEntry&, ResourceHandle, uint16_t, void*) { return 1; }, nullptr),
+        c.walk_fails ? 0 : 1);
     if (std::string(c.name) == "length past the end") {
       EXPECT_EQ(LoadResource("ICON", 0, h), nullptr);
     }

@@ -1,11 +1,10 @@
-#include "shell/config_block.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "generated/config_offset.h"
+#include "shell/config_block.h"
 #include "tests/support/program_runner.h"
 
 namespace {

@@ -1,5 +1,3 @@
-#include "shell/options.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "shell/config_block.h"
+#include "shell/options.h"
 
 namespace {
 
@@ -56,11 +55,11 @@ TEST_F(OptionsTest, EachKeyChangesItsField) {
       {"/NON", &ConfigBlock::startup_function, 3, 0},
       {"/DDM", &ConfigBlock::menu_type, 1, 2},
       {"/PDM", &ConfigBlock::menu_type, 2, 1},
-      {"/ems", &ConfigBlock::image_memory, 1, 3},        // any case
-      {"/EmSXYZ", &ConfigBlock::image_memory, 1, 3},     // extra letters ignored
-      {"/", &ConfigBlock::image_memory, 1, 1},           // a lone slash
-      {"/E", &ConfigBlock::image_memory, 1, 1},          // too short for a key
-      {"/QQQ", &ConfigBlock::image_memory, 1, 1},        // no such key
+      {"/ems", &ConfigBlock::image_memory, 1, 3},     // any case
+      {"/EmSXYZ", &ConfigBlock::image_memory, 1, 3},  // extra letters ignored
+      {"/", &ConfigBlock::image_memory, 1, 1},        // a lone slash
+      {"/E", &ConfigBlock::image_memory, 1, 1},       // too short for a key
+      {"/QQQ", &ConfigBlock::image_memory, 1, 1},     // no such key
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.option);

@@ -1,6 +1,4 @@
 // The start-up scan over a resource file, on the emulated screen.
-#include "shell/resource_scan.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,9 +9,10 @@
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/vga.h"
+#include "shell/resource_scan.h"
 #include "tests/support/emulated_drive.h"
-#include "ui/message_table.h"
 #include "ui/alerts.h"
+#include "ui/message_table.h"
 
 namespace {
 
@@ -38,9 +37,9 @@ class ResourceScanTest : public ::testing::Test {
     closegraph();
   }
   void Add(const char* type, uint32_t id, const std::vector<uint8_t>& data) {
-    ASSERT_EQ(resources::AddResource(handle, type, id, static_cast<uint16_t>(data.size()),
-                                     data.data()),
-              1);
+    ASSERT_EQ(
+        resources::AddResource(handle, type, id, static_cast<uint16_t>(data.size()), data.data()),
+        1);
   }
   e2e::EmulatedDrive drive;
   ResourceHandle handle = 0;

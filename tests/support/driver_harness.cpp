@@ -117,8 +117,8 @@ void Bind(const TsyeFormatDriver& driver) {
   driver.bind(&kServices);
 }
 
-uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_path,
-                     Picture* picture, uint32_t* unpacked_size) {
+uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_path, Picture* picture,
+                     uint32_t* unpacked_size) {
   std::vector<uint8_t> info(1024, 0);
   std::string path = DosPath(host_path);
   uint16_t result = driver.information(info.data(), path.c_str());
@@ -166,9 +166,8 @@ uint16_t Encode(const TsyeFormatDriver& driver, const Picture& picture, int plan
   source_picture = &picture;
   source_planes = planes;
   // Room for every plane the record names, even more than a picture can have.
-  source_row.assign(std::max<size_t>(stride, static_cast<size_t>(planes > 0 ? planes : 1) *
-                                                 plane_bytes),
-                    0);
+  source_row.assign(
+      std::max<size_t>(stride, static_cast<size_t>(planes > 0 ? planes : 1) * plane_bytes), 0);
   std::string path = DosPath(host_path);
   uint16_t result = driver.write(info.data(), path.c_str(), Source, options);
   source_picture = nullptr;

@@ -26,8 +26,8 @@ struct Picture {
 void Bind(const TsyeFormatDriver& driver);
 
 // Entry 0 only. Returns its result; fills width, height, bits per pixel and palette.
-uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_path,
-                     Picture* picture, uint32_t* unpacked_size = nullptr);
+uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_path, Picture* picture,
+                     uint32_t* unpacked_size = nullptr);
 // Entries 0 and 1, as the program's load does them (the record from entry 0 handed to entry 1,
 // flag 200h). Bits per pixel above 4 stop before reading, with kTsyeTooManyColours. Rows the
 // driver sends outside the picture are counted in *stray_rows.
@@ -43,8 +43,8 @@ std::string DosPath(const std::string& host_path);
 
 // The sample corpus: ../shared/corpus beside the project.
 struct CorpusFile {
-  std::string path;       // host path of the file
-  std::string kind;       // valid, deep or malformed
+  std::string path;  // host path of the file
+  std::string kind;  // valid, deep or malformed
   int width = 0, height = 0, bits_per_pixel = 0;
   std::string reference;  // host path of the reference decode (valid files)
   std::string notes;

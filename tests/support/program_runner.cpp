@@ -49,9 +49,8 @@ RunResult RunProgram(const Run& run, const std::string& working_dir) {
     setenv("TSYE_VIDEO", "headless", 1);
     setenv("TSYE_SCRIPT", script_path.c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
-    std::string program = run.program.find('/') == std::string::npos
-                              ? DistDir() + "/" + run.program
-                              : run.program;
+    std::string program =
+        run.program.find('/') == std::string::npos ? DistDir() + "/" + run.program : run.program;
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& argument : run.arguments)
@@ -101,7 +100,8 @@ bool ReadFile(const std::string& path, std::vector<uint8_t>* bytes) {
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 

@@ -10,14 +10,14 @@
 namespace e2e {
 
 struct RunResult {
-  int status = -1;  // the exit status; -1 when the program did not exit normally
+  int status = -1;     // the exit status; -1 when the program did not exit normally
   std::string output;  // standard output and standard error together
 };
 
 struct Run {
   std::string program = "TSYE.EXE";  // a file of build/dist
   std::vector<std::string> arguments;
-  std::string script;  // the lines of the input script
+  std::string script;                                            // the lines of the input script
   std::vector<std::pair<std::string, std::string>> environment;  // added to the defaults
 };
 

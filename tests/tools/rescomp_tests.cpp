@@ -36,14 +36,13 @@ TEST(ResourceCompiler, SameSourcesGiveTheSameBytes) {
 TEST(ResourceCompiler, BadSourcesStopTheBuildWithAMessage) {
   e2e::TempDir dir;
   const char* cases[][2] = {
-      {"ICON 0 missing.txt icon\n", ""},
-      {"ICON 0 art.txt nosuchconverter\n", "#.\n.#\n"},
-      {"ICON 0 art.txt icon\n", "#.\n.#.\n"},         // ragged rows
-      {"ICON 0 art.txt icon\n", "#x\n"},              // not '#' or '.'
-      {"ICONS 0 art.txt icon\n", "#.\n"},             // type of 5 characters
-      {"ICON 4294967295 art.txt icon\n", "#.\n"},     // the id that is never stored
-      {"CMAP 0 art.txt palette\n", "1 2 3\n"},        // 1 entry instead of 16
-      {"BRSH 0 art.txt brush\n", "#.\n"},             // not 8 shapes of 16 x 16
+      {"ICON 0 missing.txt icon\n", ""},          {"ICON 0 art.txt nosuchconverter\n", "#.\n.#\n"},
+      {"ICON 0 art.txt icon\n", "#.\n.#.\n"},      // ragged rows
+      {"ICON 0 art.txt icon\n", "#x\n"},           // not '#' or '.'
+      {"ICONS 0 art.txt icon\n", "#.\n"},          // type of 5 characters
+      {"ICON 4294967295 art.txt icon\n", "#.\n"},  // the id that is never stored
+      {"CMAP 0 art.txt palette\n", "1 2 3\n"},     // 1 entry instead of 16
+      {"BRSH 0 art.txt brush\n", "#.\n"},          // not 8 shapes of 16 x 16
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c[0]);

@@ -12,14 +12,13 @@
 #include "platform/mouse.h"
 #include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
+#include "tests/support/played_input.h"
 #include "tests/support/program_runner.h"
 #include "ui/alerts.h"
 #include "ui/glyphs.h"
 #include "ui/interface_colours.h"
 #include "ui/message_table.h"
 #include "ui/window.h"
-
-#include "tests/support/played_input.h"
 
 namespace {
 

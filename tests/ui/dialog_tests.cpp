@@ -8,11 +8,10 @@
 #include "platform/graphics.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
+#include "tests/support/played_input.h"
 #include "ui/dialog.h"
 #include "ui/icons.h"
 #include "ui/interface_colours.h"
-
-#include "tests/support/played_input.h"
 
 namespace {
 

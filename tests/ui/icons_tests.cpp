@@ -12,10 +12,9 @@
 #include "resources/resource_file.h"
 #include "shell/resource_scan.h"
 #include "tests/support/emulated_drive.h"
+#include "tests/support/played_input.h"
 #include "ui/icons.h"
 #include "ui/interface_colours.h"
-
-#include "tests/support/played_input.h"
 
 namespace {
 

@@ -17,12 +17,11 @@
 #include "platform/machine.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
+#include "tests/support/played_input.h"
 #include "ui/dialog.h"
 #include "ui/interface_colours.h"
 #include "ui/scroll_bars.h"
 #include "ui/window.h"
-#include "tests/support/played_input.h"
-
 
 namespace {
 
