@@ -49,7 +49,7 @@ struct Family {
 
 // One character's ink, in the cell it occupies in the font bitmap.
 struct Cell {
-  int width = 0;                      // columns; 0 = absent
+  int width = 0;                       // columns; 0 = absent
   std::vector<std::vector<bool>> ink;  // [row][column], rows of the whole font height
 };
 
@@ -113,8 +113,7 @@ bool RenderFace(FT_Face face, Font* font) {
     const FT_UInt glyph = FT_Get_Char_Index(face, cp437::kUnicode[code]);
     if (glyph == 0 || FT_Load_Glyph(face, glyph, flags) != 0) continue;
     FT_GlyphSlot slot = face->glyph;
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) {
       continue;
     }
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -186,7 +185,8 @@ std::vector<uint8_t> Encode(const Family& family, int points, const Font& font) 
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
 }
 
@@ -254,8 +254,7 @@ int main(int argc, char** argv) {
       }
       const std::string file = family.name + "_" + std::to_string(points) + ".fnt";
       if (!WriteFile(output + "/" + file, bytes)) {
-        std::fprintf(stderr, "fontconv: %s/%s: cannot be written\n", output.c_str(),
-                     file.c_str());
+        std::fprintf(stderr, "fontconv: %s/%s: cannot be written\n", output.c_str(), file.c_str());
         status = 1;
         break;
       }
