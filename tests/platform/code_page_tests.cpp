@@ -17,8 +17,8 @@ TEST(CodePage437, CharactersOutsideTheCodePageHaveNoCode) {
     int code;
   };
   const Case cases[] = {
-      {U'é', 0x82}, {U'ü', 0x81}, {U'ß', 0xE1}, {U'£', 0x9C}, {U'€', -1},
-      {U'\t', -1},  {0x7F, -1},   {0x1F600, -1}, {U'Ł', -1},  {U'A', 'A'},
+      {U'é', 0x82}, {U'ü', 0x81}, {U'ß', 0xE1},  {U'£', 0x9C}, {U'€', -1},
+      {U'\t', -1},  {0x7F, -1},   {0x1F600, -1}, {U'Ł', -1},   {U'A', 'A'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(cp437::FromUnicode(c.character), c.code) << "U+" << std::hex << c.character;
