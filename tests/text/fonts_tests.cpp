@@ -124,10 +124,9 @@ TEST_F(Fonts, LyingFontsAreRefusedOrLoseTheGlyphsThatPassTheirBitmap) {
       {"rows past the end", [](std::vector<uint8_t>* f) { f->pop_back(); }, false, 0},
       {"no rows", [](std::vector<uint8_t>* f) { (*f)[805] = (*f)[806] = 0; }, false, 0},
       {"a huge row size", [](std::vector<uint8_t>* f) { (*f)[808] = 0xFF; }, false, 0},
-      {"a glyph past the row",
-       [](std::vector<uint8_t>* f) { (*f)[291 + 2 * 'A'] = 7; }, true, 0},
-      {"a glyph far past the row",
-       [](std::vector<uint8_t>* f) { (*f)[292 + 2 * 'A'] = 0xFF; }, true, 0},
+      {"a glyph past the row", [](std::vector<uint8_t>* f) { (*f)[291 + 2 * 'A'] = 7; }, true, 0},
+      {"a glyph far past the row", [](std::vector<uint8_t>* f) { (*f)[292 + 2 * 'A'] = 0xFF; },
+       true, 0},
       {"a width past the row", [](std::vector<uint8_t>* f) { (*f)[35 + 'A'] = 200; }, true, 0},
   };
   for (const Case& c : cases) {
@@ -172,9 +171,8 @@ TEST_F(Fonts, ConvertedFontsDrawTheirStoredBitmap) {
     for (int y = 0; y < height; ++y) {
       for (int x = 0; x < width; ++x) {
         const int bit = first + x;
-        const bool set =
-            (data[static_cast<size_t>(kFontHeaderBytes + y * row_bytes + bit / 8)] &
-             (0x80 >> (bit % 8))) != 0;
+        const bool set = (data[static_cast<size_t>(kFontHeaderBytes + y * row_bytes + bit / 8)] &
+                          (0x80 >> (bit % 8))) != 0;
         inked += set;
         EXPECT_EQ(vga::PixelAt(x, y), set ? 1 : 0) << x << "," << y;
       }
