@@ -100,10 +100,10 @@ TEST(ColourMenu, LeftThenRightOnOneSwatchLabelsItFB) {
   const auto cell_x = [&](int k) { return title + 17 + 33 * (k % 2); };
   const auto cell_y = [&](int k) { return 12 + 33 * (k / 2); };
   const std::string open = Click(title + 4, 4);
-  const e2e::RunResult run = session.Run(
-      kNew + open + "shot fresh.png\n" + Click(cell_x(3) + 10, cell_y(3) + 10) + open +
-      Click(cell_x(3) + 10, cell_y(3) + 10, "right") + open + "shot both.png\n" +
-      Click(cell_x(6) + 10, cell_y(6) + 10, "right") + open + "shot split.png\n");
+  const e2e::RunResult run =
+      session.Run(kNew + open + "shot fresh.png\n" + Click(cell_x(3) + 10, cell_y(3) + 10) + open +
+                  Click(cell_x(3) + 10, cell_y(3) + 10, "right") + open + "shot both.png\n" +
+                  Click(cell_x(6) + 10, cell_y(6) + 10, "right") + open + "shot split.png\n");
   ASSERT_EQ(run.status, 0) << run.output;
 
   struct Expect {

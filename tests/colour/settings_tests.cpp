@@ -184,8 +184,8 @@ TEST(GradientLimits, CorrectionsEndWithMinimumBelowMaximumAndAtMost256) {
 
 TEST(FieldNumber, EmptyIsZeroAndLongNumbersStopAt65535) {
   const std::pair<const char*, uint16_t> cases[] = {
-      {"", 0}, {"0", 0}, {"40", 40}, {"65535", 65535}, {"65536", 65535}, {"99999", 65535},
-      {"00012", 12}};
+      {"", 0},          {"0", 0},         {"40", 40},   {"65535", 65535},
+      {"65536", 65535}, {"99999", 65535}, {"00012", 12}};
   for (auto [text, want] : cases) EXPECT_EQ(FieldNumber(text), want) << text;
 }
 
@@ -229,8 +229,8 @@ TEST_F(SettingsTest, GradientDialogCorrectsTheFieldsOnAClickAndStoresThemAfterOk
 // --- Grid and line width -----------------------------------------------------------------------
 
 TEST(GridSpacing, AboveThirtyTwoIsThirtyTwoAndZeroOrEmptyKeepsTheSpacing) {
-  const std::pair<const char*, uint16_t> cases[] = {
-      {"40", 32}, {"32", 32}, {"1", 1}, {"99999", 32}, {"0", 5}, {"", 5}, {"00", 5}};
+  const std::pair<const char*, uint16_t> cases[] = {{"40", 32}, {"32", 32}, {"1", 1}, {"99999", 32},
+                                                    {"0", 5},   {"", 5},    {"00", 5}};
   for (auto [text, want] : cases) EXPECT_EQ(GridSpacing(text, 5), want) << text;
 }
 

@@ -592,6 +592,12 @@ struct Rendered {
   // Expects the text's pixels of (x, y) .. (x + 8 length - 1, y + 7) in the shot.
   void Expect(const e2e::Screen& shot, int x, int y, const char* text, int fg, int bg,
               bool inverted = false) {
+    EXPECT_EQ(Mismatches(shot, x, y, text, fg, bg, inverted), 0)
+        << "\"" << text << "\" at " << x << "," << y;
+  }
+  // The pixels of the text's cells that differ from the shot.
+  int Mismatches(const e2e::Screen& shot, int x, int y, const char* text, int fg, int bg,
+                 bool inverted = false) {
     DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text, fg, bg);
     int mismatches = 0;
     for (int dy = 0; dy < 8; ++dy)
@@ -599,7 +605,7 @@ struct Rendered {
         int index = vga::PixelAt(x + dx, y + dy) ^ (inverted ? 15 : 0);
         mismatches += shot.At(x + dx, y + dy) != Grey(index);
       }
-    EXPECT_EQ(mismatches, 0) << "\"" << text << "\" at " << x << "," << y;
+    return mismatches;
   }
 };
 
@@ -656,7 +662,11 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  for (int x = 256; x < 640; ++x)
+  // Then those of the menus the program builds, as far as they exist, and nothing beyond.
+  int end = 256;
+  for (const char* built : {" Fonts", " Text", " Colour", " Tools"})
+    if (rendered.Mismatches(start, end, 1, built, 0, 15) == 0) end += 64;
+  for (int x = end; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
@@ -719,11 +729,11 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 }
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
-  // y = 10 is the bar's bottom edge, outside it; x = 300 is right of the last title. Then
+  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
   // About and Clipboard are chosen (drop-down) and do nothing yet.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
-      "click 300 5\nwait 30\nshot right.png\n"
+      "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
       "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
