@@ -517,6 +517,7 @@ bool SetUpDocument() {
   ResetGrid();
   ResetCurrentBrush();
   ReleaseClipboard();
+  ResetTextTool();
   g_modified = 0;
   const auto colours = static_cast<uint16_t>(1u << g_document.picture->planes);
   SizeColourMenu(colours);
@@ -541,6 +542,7 @@ void TearDownDocument() {
   ReleaseFloatingSelection();
   ReleaseClipboard();
   EndTextEntry();
+  DisableTextMenu();
 }
 
 void ReleaseDocumentPicture() { g_document.picture = FreePicture(g_document.picture); }

@@ -592,12 +592,6 @@ struct Rendered {
   // Expects the text's pixels of (x, y) .. (x + 8 length - 1, y + 7) in the shot.
   void Expect(const e2e::Screen& shot, int x, int y, const char* text, int fg, int bg,
               bool inverted = false) {
-    EXPECT_EQ(Mismatches(shot, x, y, text, fg, bg, inverted), 0)
-        << "\"" << text << "\" at " << x << "," << y;
-  }
-  // The pixels of the text's cells that differ from the shot.
-  int Mismatches(const e2e::Screen& shot, int x, int y, const char* text, int fg, int bg,
-                 bool inverted = false) {
     DrawText(static_cast<int16_t>(x), static_cast<int16_t>(y), text, fg, bg);
     int mismatches = 0;
     for (int dy = 0; dy < 8; ++dy)
@@ -605,7 +599,7 @@ struct Rendered {
         int index = vga::PixelAt(x + dx, y + dy) ^ (inverted ? 15 : 0);
         mismatches += shot.At(x + dx, y + dy) != Grey(index);
       }
-    return mismatches;
+    EXPECT_EQ(mismatches, 0) << "\"" << text << "\" at " << x << "," << y;
   }
 };
 
@@ -648,13 +642,14 @@ class ProgramMenus : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
+TEST_F(ProgramMenus, BarShowsItsTitlesAboveTwoInkLines) {
   e2e::RunResult result = RunScript("");
   ASSERT_EQ(result.status, 0) << result.output;
   e2e::Screen start = Shot("start.png");
   Rendered rendered;
-  const char* titles[] = {" Desk", " File", " Edit", " Extra"};
-  for (int i = 0; i < 4; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
+  // The four fixed menus, then the Fonts and Text menus; Colour and Tools follow them.
+  const char* titles[] = {" Desk", " File", " Edit", " Extra", " Fonts", " Text"};
+  for (int i = 0; i < 6; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
   for (int x = 0; x < 640; x += 7) {
     EXPECT_EQ(start.At(x, 0), Grey(15)) << x;
     EXPECT_EQ(start.At(x, 9), Grey(15)) << x;
@@ -662,11 +657,8 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  // Then those of the menus the program builds, as far as they exist, and nothing beyond.
-  int end = 256;
-  for (const char* built : {" Fonts", " Text", " Colour", " Tools"})
-    if (rendered.Mismatches(start, end, 1, built, 0, 15) == 0) end += 64;
-  for (int x = end; x < 640; ++x)
+  // Eight menus in all: nothing right of the eighth title's place.
+  for (int x = 64 * 8; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
