@@ -9,3 +9,6 @@ int FontCount() { return font_count; }
 
 // The Fonts menu is built with the text tool.
 void BuildFontsMenu() {}
+
+// Font data arrives with the text tool.
+void LoadCurrentFont() {}

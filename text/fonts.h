@@ -7,3 +7,5 @@
 void NoteFont(const resources::ResourceEntry& entry, resources::ResourceHandle handle);
 int FontCount();
 void BuildFontsMenu();
+// Selecting the text tool: the current font's data loaded (nothing while no font is chosen).
+void LoadCurrentFont();
