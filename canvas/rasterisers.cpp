@@ -81,7 +81,9 @@ void ThickLine(Point from, Point to, int colour, int width) {
 
 void ThickBox(Point top_left, Point bottom_right, int colour, int width) {
   const int e = (width + 1) / 2 - 1;
-  const auto at = [](int x, int y) { return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)}; };
+  const auto at = [](int x, int y) {
+    return Point{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+  };
   const int x0 = top_left.x, y0 = top_left.y, x1 = bottom_right.x, y1 = bottom_right.y;
   ThickLine(at(x0 - e, y0), at(x1 + e, y0), colour, width);
   ThickLine(at(x0 - e, y1), at(x1 + e, y1), colour, width);

@@ -78,9 +78,8 @@ TEST(ToolPalette, UndoTakesBackTheBoxUntilTheCanvasIsStored) {
   Session session;
   // Box, Undo; box, a scroll (which stores the canvas), Undo.
   session.Run(kNewPicture + "shot new.png\n" + PickTool(kBoxTool) + Drag(150, 100, 250, 180) +
-              "shot box.png\n" + PickTool(kUndo) + "shot undone.png\n" +
-              Drag(150, 300, 250, 380) + Click(631, 455) + "shot scrolled.png\n" +
-              PickTool(kUndo) + "shot kept.png\n");
+              "shot box.png\n" + PickTool(kUndo) + "shot undone.png\n" + Drag(150, 300, 250, 380) +
+              Click(631, 455) + "shot scrolled.png\n" + PickTool(kUndo) + "shot kept.png\n");
   const e2e::Screen fresh = session.Shot("new.png");
   const e2e::Screen box = session.Shot("box.png");
   const e2e::Screen undone = session.Shot("undone.png");
@@ -175,7 +174,7 @@ TEST_F(ColourPickTest, PickedColourKeepsOnlyThePicturePlanes) {
     uint16_t foreground, background;  // afterwards, from 9 and 6
   };
   const std::vector<Case> cases = {
-      {1, 15, 1, 1, 6}, {1, 14, 1, 0, 6}, {1, 15, 2, 9, 1},  {2, 13, 1, 1, 6},
+      {1, 15, 1, 1, 6}, {1, 14, 1, 0, 6},  {1, 15, 2, 9, 1},  {2, 13, 1, 1, 6},
       {3, 13, 2, 9, 5}, {4, 13, 1, 13, 6}, {4, 10, 2, 9, 10},
   };
   for (const Case& c : cases) {

@@ -656,7 +656,9 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  for (int x = 256; x < 640; ++x)
+  // The program's menus (the four fixed ones and the Fonts, Text, Colour and Tools menus)
+  // end at 512; nothing is drawn beyond.
+  for (int x = 512; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
@@ -719,11 +721,11 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 }
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
-  // y = 10 is the bar's bottom edge, outside it; x = 300 is right of the last title. Then
+  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
   // About and Clipboard are chosen (drop-down) and do nothing yet.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
-      "click 300 5\nwait 30\nshot right.png\n"
+      "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
       "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
