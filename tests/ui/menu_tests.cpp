@@ -642,13 +642,14 @@ class ProgramMenus : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
+TEST_F(ProgramMenus, BarShowsItsTitlesAboveTwoInkLines) {
   e2e::RunResult result = RunScript("");
   ASSERT_EQ(result.status, 0) << result.output;
   e2e::Screen start = Shot("start.png");
   Rendered rendered;
-  const char* titles[] = {" Desk", " File", " Edit", " Extra"};
-  for (int i = 0; i < 4; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
+  // The four fixed menus, then the Fonts and Text menus; Colour and Tools follow them.
+  const char* titles[] = {" Desk", " File", " Edit", " Extra", " Fonts", " Text"};
+  for (int i = 0; i < 6; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
   for (int x = 0; x < 640; x += 7) {
     EXPECT_EQ(start.At(x, 0), Grey(15)) << x;
     EXPECT_EQ(start.At(x, 9), Grey(15)) << x;
@@ -656,9 +657,8 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  // The program's menus (the four fixed ones and the Fonts, Text, Colour and Tools menus)
-  // end at 512; nothing is drawn beyond.
-  for (int x = 512; x < 640; ++x)
+  // Eight menus in all: nothing right of the eighth title's place.
+  for (int x = 64 * 8; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
