@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "canvas/selection.h"
+#include "canvas/tool_palette.h"
 #include "colour/grid.h"
 #include "desk/fixed_menus.h"
 #include "imagestore/image_buffer.h"
@@ -154,6 +155,7 @@ void SetCanvasMode(int16_t mode) {
   rectangle(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
   ShowPointer();
 
+  if (!full_screen) AddToolPalette();
   RedrawCanvas();
 }
 

@@ -530,6 +530,7 @@ bool SetUpDocument() {
 
 void TearDownDocument() {
   TearDownCanvas();
+  ForgetCurrentTool();
   uint8_t grey[kPaletteBytes];
   StartupPalette(grey);
   ChooseInterfaceColours(grey);

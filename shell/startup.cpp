@@ -131,11 +131,18 @@ void DispatchPress(Point point, uint16_t buttons) {
   }
 }
 
+// An ordinary key that neither the selection, the hot keys nor a text entry took would wait at
+// the head of the buffer, in front of every hot key, until some dialog took it as its answer:
+// it is read away. Extended keys the hot keys have already read.
+void DropStrayKey() {
+  if (KeyWaiting() && (PeekKey() & 0xFF) != 0) ReadKey();
+}
+
 void MainLoop() {
   while (g_running) {
     NudgeFloatingSelection();
     MenuHotKeys();
-    TextToolKey();
+    if (!TextToolKey()) DropStrayKey();
     Point point;
     uint16_t buttons = PollMouse(&point);
     if (buttons == 0) continue;
