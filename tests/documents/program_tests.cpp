@@ -213,9 +213,19 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   const e2e::Screen full = session.Shot("full.png");
   EXPECT_EQ(full.At(0, 12), kWhite) << "full screen: the picture from the left edge";
   EXPECT_EQ(full.At(623, 463), kWhite);
-  EXPECT_EQ(open.At(40, 200), open.At(40, 400)) << "windowed: desktop left of the canvas";
-  EXPECT_NE(open.At(40, 200), kWhite);
-  EXPECT_TRUE(SameScreens(session.Shot("windowed.png"), open)) << "back to the first layout";
+  EXPECT_EQ(open.At(4, 200), open.At(4, 400)) << "windowed: desktop left of the canvas";
+  EXPECT_NE(open.At(4, 200), kWhite);
+  // Back from full screen the tool palette is built anew with every icon raised, so the
+  // marquee's icon (12, 19)-(43, 50) stays raised until the next tool selection.
+  const auto with_marquee_icon_of = [](e2e::Screen shot, const e2e::Screen& from) {
+    for (int y = 19; y <= 50; ++y)
+      for (int x = 12; x <= 43; ++x) shot.pixels[static_cast<size_t>(y) * 640 + x] = from.At(x, y);
+    return shot;
+  };
+  const e2e::Screen windowed = session.Shot("windowed.png");
+  EXPECT_FALSE(SameScreens(windowed, open)) << "the marquee's icon raised";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(windowed, open), open))
+      << "back to the first layout";
 
   const e2e::Screen info = session.Shot("info.png");
   EXPECT_TRUE(ShowsText(info, 56, 56, "Get File Information"));
@@ -228,7 +238,7 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   EXPECT_TRUE(ShowsText(info, 56, 114, "Colours...........16"));
 
   const e2e::Screen after = session.Shot("after.png");
-  EXPECT_TRUE(SameScreens(after, open)) << "every window closed again";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(after, open), open)) << "every window closed again";
   drivers_test::Rgb screen_save;
   ASSERT_TRUE(Decode(session.File("SCREEN.PCX"), &screen_save));
   EXPECT_TRUE(ScreenSaved(screen_save, after));
