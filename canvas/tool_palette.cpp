@@ -4,6 +4,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/flood_fill.h"
+#include "canvas/magnifier.h"
 #include "canvas/paint_tools.h"
 #include "canvas/selection.h"
 #include "canvas/shapes.h"
@@ -174,6 +175,10 @@ uint16_t RunTool(Point point, uint16_t buttons) {
       break;
     case kEraserTool:
       RunEraserTool(point, buttons);
+      drew = true;
+      break;
+    case kMagnifierTool:
+      RunMagnifier(point);
       drew = true;
       break;
     case kRevertBrushTool:
