@@ -66,8 +66,7 @@ void Exchange(const PlaneBlock& copy, const PlaneBlock& area, int row, int colum
 void TransferDrawingArea(const PlaneBlock& copy, const Rect& area, bool to_screen) {
   const int first_byte = (area.left + 7) / 8;
   for (int r = 0; r < copy.rows; ++r) {
-    const auto screen =
-        static_cast<uint32_t>((area.top + r) * vga::kBytesPerRow + first_byte);
+    const auto screen = static_cast<uint32_t>((area.top + r) * vga::kBytesPerRow + first_byte);
     for (int p = 0; p < kPlanes; ++p) {
       uint8_t* row = copy.Row(r) + p * copy.bytes;
       if (to_screen) {
@@ -92,7 +91,11 @@ void AddBar(Window* window, ScrollBar* bar, bool vertical, int x, int y, int len
   bar->state = kEnabled;
   bar->maximum = static_cast<int16_t>(maximum);
   bar->value = static_cast<int16_t>(value);
+  // Placing the thumb keeps a value below the maximum, as arrow steps do; the area's first
+  // position may be the maximum itself (the end of the drawing area), where the thumb stands
+  // at the end of the track either way.
   StepScrollBar(bar, 0);
+  bar->value = static_cast<int16_t>(value);
   DrawScrollBar(bar);
 }
 
@@ -177,7 +180,8 @@ uint16_t RunMagnifier(Point press) {
   }
   Magnifier m;
   m.colour_mask = PictureColourMask();
-  if (!Allocate(&m.copy, drawing.bottom - drawing.top + 1, (drawing.right - drawing.left + 7) / 8)) {
+  if (!Allocate(&m.copy, drawing.bottom - drawing.top + 1,
+                (drawing.right - drawing.left + 7) / 8)) {
     ShowError(kErrorAllocatingMemory);
     return 0;
   }
