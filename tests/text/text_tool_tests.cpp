@@ -21,8 +21,8 @@ constexpr int kAreaRight = 623, kAreaBottom = 463;
 struct FontFile {
   std::vector<uint8_t> data;
   explicit FontFile(const std::string& name) {
-    EXPECT_TRUE(e2e::ReadFile(std::string(TSYE_BINARY_DIR) + "/generated/fonts/" + name + ".fnt",
-                              &data))
+    EXPECT_TRUE(
+        e2e::ReadFile(std::string(TSYE_BINARY_DIR) + "/generated/fonts/" + name + ".fnt", &data))
         << name;
     if (data.size() < 815) data.assign(815, 0);
   }
@@ -67,8 +67,8 @@ Picture Inked(const e2e::Screen& shot) {
       if (actual[y][x] != expected[y][x] && differ++ == 0)
         first_x = kLeft + static_cast<int>(x), first_y = kTop + static_cast<int>(y);
   if (differ == 0) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << first_x
-                                       << ", " << first_y << ")";
+  return ::testing::AssertionFailure()
+         << differ << " pixels differ, the first at (" << first_x << ", " << first_y << ")";
 }
 
 // The lines of text as the font draws them, each line's top-left corner given.
@@ -114,8 +114,8 @@ constexpr int kFixedFamilyItem = 5, kScriptFamilyItem = 4;
 // Typing on a new picture with the text tool, ending the entry (which hides the cursor) by
 // choosing the marquee before the shot.
 std::string Typing(const std::string& before_click, int x, int y, const std::string& keys) {
-  return kNewPicture + PickTool(kTextTool) + before_click + Click(x, y) + keys + PickTool(kMarquee) +
-         "shot typed.png\n";
+  return kNewPicture + PickTool(kTextTool) + before_click + Click(x, y) + keys +
+         PickTool(kMarquee) + "shot typed.png\n";
 }
 
 TEST(TextTool, HelloSitsOnTheClickedPointInEachAlignment) {
@@ -136,7 +136,8 @@ TEST(TextTool, HelloSitsOnTheClickedPointInEachAlignment) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
-    session.Run(Typing(TextMenuItem(kTwelvePointItem) + c.menu, 300, 200, "type Hello\nwait 300\n"));
+    session.Run(
+        Typing(TextMenuItem(kTwelvePointItem) + c.menu, 300, 200, "type Hello\nwait 300\n"));
     EXPECT_TRUE(Same(Inked(session.Shot("typed.png")), Expected(font, {{hello, c.x, 200}})));
   }
 }
@@ -146,8 +147,10 @@ TEST(TextTool, EnterStartsTheNextLineUnderTheClickInTheSameAlignment) {
   Session session;
   session.Run(Typing(TextMenuItem(kTwelvePointItem) + TextMenuItem(kRightItem), 300, 190,
                      "type Hello\nwait 300\nkey Enter\nwait 20\ntype Hi there\nwait 300\n"));
-  EXPECT_TRUE(Same(Inked(session.Shot("typed.png")), Expected(font, {{"Hello", 300 - font.StringWidth("Hello"), 190},
-                            {"Hi there", 300 - font.StringWidth("Hi there"), 190 + font.Height()}})));
+  EXPECT_TRUE(Same(
+      Inked(session.Shot("typed.png")),
+      Expected(font, {{"Hello", 300 - font.StringWidth("Hello"), 190},
+                      {"Hi there", 300 - font.StringWidth("Hi there"), 190 + font.Height()}})));
 }
 
 TEST(TextTool, BackspaceErasesTheLastCharacterAndDoesNothingOnAnEmptyText) {
@@ -156,7 +159,8 @@ TEST(TextTool, BackspaceErasesTheLastCharacterAndDoesNothingOnAnEmptyText) {
   session.Run(Typing(TextMenuItem(kTwelvePointItem) + TextMenuItem(kRightItem), 300, 200,
                      "key Backspace\nwait 20\ntype Help\nwait 300\nkey Backspace\nwait 20\n"
                      "key Backspace\nwait 20\ntype llo\nwait 300\n"));
-  EXPECT_TRUE(Same(Inked(session.Shot("typed.png")), Expected(font, {{"Hello", 300 - font.StringWidth("Hello"), 200}})));
+  EXPECT_TRUE(Same(Inked(session.Shot("typed.png")),
+                   Expected(font, {{"Hello", 300 - font.StringWidth("Hello"), 200}})));
 
   // One character and Backspace: nothing is left on the picture.
   Session one;
@@ -171,8 +175,8 @@ TEST(TextTool, TheTwoHundredFiftySixthCharacterIsRefused) {
   ASSERT_GT(advance, 0);
   ASSERT_LT(95 + 256 * advance, kAreaRight - 1);
   Session session;
-  session.Run(kNewPicture + PickTool(kTextTool) + Click(95, 300) + "type " +
-              std::string(256, '|') + "\nwait 3000\n" + PickTool(kMarquee) + "shot typed.png\n");
+  session.Run(kNewPicture + PickTool(kTextTool) + Click(95, 300) + "type " + std::string(256, '|') +
+              "\nwait 3000\n" + PickTool(kMarquee) + "shot typed.png\n");
   const e2e::Screen shot = session.Shot("typed.png");
   int rightmost = 0;
   for (int x = 95; x < kAreaRight; ++x)
@@ -189,7 +193,8 @@ TEST(TextTool, ACharacterTheFontLacksIsNotStoredAndDoesNotMoveTheText) {
   ASSERT_EQ(font.Width(196), 0);
   Session session;
   session.Run(Typing(FontsMenuItem(kScriptFamilyItem) + TextMenuItem(kTwelvePointItem), 300, 200,
-                     "type A\xE2\x94\x80" "B\nwait 300\n"));
+                     "type A\xE2\x94\x80"
+                     "B\nwait 300\n"));
   EXPECT_TRUE(Same(Inked(session.Shot("typed.png")), Expected(font, {{"AB", 300, 200}})));
 }
 
@@ -198,7 +203,8 @@ TEST(TextTool, AccentedLettersTypedAsTextAreDrawn) {
   Session session;
   session.Run(Typing(FontsMenuItem(1) + TextMenuItem(kTwelvePointItem), 300, 200,
                      "type caf\xC3\xA9 \xC3\xBC\xC3\x9F\xC2\xA3\nwait 300\n"));
-  EXPECT_TRUE(Same(Inked(session.Shot("typed.png")), Expected(font, {{"caf\x82 \x81\xE1\x9C", 300, 200}})));
+  EXPECT_TRUE(
+      Same(Inked(session.Shot("typed.png")), Expected(font, {{"caf\x82 \x81\xE1\x9C", 300, 200}})));
 }
 
 TEST(TextTool, ClicksTooNearTheRightOrBottomEdgeStartNoEntry) {
