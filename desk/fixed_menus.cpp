@@ -1,4 +1,4 @@
-#include "shell/fixed_menus.h"
+#include "desk/fixed_menus.h"
 
 #include "canvas/canvas.h"
 #include "colour/colours.h"
