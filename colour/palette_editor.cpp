@@ -233,8 +233,7 @@ bool SetPalette(uint8_t document_palette[kPaletteBytes], uint16_t colours) {
   enum { kOk, kCancel, kEdit, kSave, kLoad, kButtons };
   ButtonControl buttons[kButtons];
   const uint16_t slots[kButtons] = {kMsgOk, kMsgCancel, kMsgEdit, kMsgSave, kMsgLoad};
-  AddButtonRow(&window, buttons, slots, kButtons, at_x(8),
-               static_cast<int16_t>(inner.bottom - 23));
+  AddButtonRow(&window, buttons, slots, kButtons, at_x(8), static_cast<int16_t>(inner.bottom - 23));
   StaticTextControl title;
   AddStaticText(&window, &title, at_x(8), at_y(10), MessageText(kMsgEditColour), kEnabled);
   DrawSunkenFrame(at_x(8), at_y(28), static_cast<int16_t>(inner.right - 8), at_y(120));

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "documents/safe_save.h"
 #include "drivers/format_driver.h"
 #include "platform/dos_files.h"
 #include "resources/resource_file.h"
@@ -15,25 +16,8 @@
 namespace {
 
 constexpr char kDriveLetters[] = "ABCDEFGHIJ";
-constexpr int kTemporaryAttempts = 100;
 
 bool Exists(const char* path) { return dos::GetAttributes(path, nullptr); }
-
-// A name beside `path` that no file has: its base name and ".$nn".
-bool FreeNameBeside(const char* path, char* out, size_t size) {
-  const char* slash = std::strrchr(path, '\\');
-  const char* name = slash ? slash + 1 : path;
-  const int directory = static_cast<int>(name - path);
-  const int base = static_cast<int>(std::strcspn(name, "."));
-  for (int n = 0; n < kTemporaryAttempts; ++n) {
-    if (std::snprintf(out, size, "%.*s%.*s.$%02d", directory, path, base, name, n) >=
-        static_cast<int>(size))
-      return false;
-    if (Exists(out)) continue;
-    return dos::LastError() == dos::kFileNotFound;  // anything else: no name here will do
-  }
-  return false;
-}
 
 }  // namespace
 
@@ -66,8 +50,8 @@ bool ReadFirstResource(const char* path, const char type[4], void* out, uint16_t
   if (!handle) return false;
   resources::ResourceEntry entry;
   std::vector<uint8_t> buffer(count);
-  const bool read = resources::FindNthResource(handle, type, 0, &entry) &&
-                    entry.length >= count && resources::ReadExact(buffer.data(), handle, count);
+  const bool read = resources::FindNthResource(handle, type, 0, &entry) && entry.length >= count &&
+                    resources::ReadExact(buffer.data(), handle, count);
   resources::CloseResourceFile(handle);
   if (read) std::memcpy(out, buffer.data(), count);
   return read;
@@ -75,22 +59,25 @@ bool ReadFirstResource(const char* path, const char type[4], void* out, uint16_t
 
 bool WriteSingleResourceFile(const char* path, const char* description, const char type[4],
                              const void* data, uint16_t length) {
-  char temporary[kDirectorySize + kSelectorNameBytes];
-  if (!FreeNameBeside(path, temporary, sizeof temporary)) return false;
-  if (!resources::CreateResourceFile(temporary, description)) {
-    dos::Delete(temporary);
-    return false;
-  }
-  const resources::ResourceHandle handle = resources::OpenResourceFile(temporary);
-  bool written = handle && resources::AddResource(handle, type, 0, length, data);
-  if (handle) resources::CloseResourceFile(handle);
-  written = written && dos::RenameReplacing(temporary, path);
-  if (!written) dos::Delete(temporary);
-  return written;
+  struct Resource {
+    const char* description;
+    const char* type;
+    const void* data;
+    uint16_t length;
+  } resource = {description, type, data, length};
+  const FileWriter write = [](const char* temporary, void* context) -> uint16_t {
+    const auto* r = static_cast<const Resource*>(context);
+    if (!resources::CreateResourceFile(temporary, r->description)) return kTsyeErrorCreating;
+    const resources::ResourceHandle handle = resources::OpenResourceFile(temporary);
+    if (!handle) return kTsyeErrorCreating;
+    const bool added = resources::AddResource(handle, r->type, 0, r->length, r->data);
+    resources::CloseResourceFile(handle);
+    return added ? 0 : kTsyeErrorWriting;
+  };
+  return SaveReplacing(path, write, &resource) == 0;
 }
 
-FileResult LoadSettingsFile(const char* extension, const char type[4], void* out,
-                            uint16_t count) {
+FileResult LoadSettingsFile(const char* extension, const char type[4], void* out, uint16_t count) {
   char path[kDirectorySize + kSelectorNameBytes];
   char display[kSelectorNameBytes];
   if (!ChooseUtilityFile(extension, false, path, sizeof path, display, sizeof display))

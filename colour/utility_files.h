@@ -18,9 +18,9 @@ bool ChooseUtilityFile(const char* extension, bool own_extension, char* path, si
 // the resource is shorter than `count` or the file ends before them.
 bool ReadFirstResource(const char* path, const char type[4], void* out, uint16_t count);
 
-// A resource file at `path` with `description` and one resource of `type` with id 0. It is
-// written under a free name beside `path` and renamed over it only when complete, so a file
-// already there stays as it was until then; on failure nothing of the new file remains.
+// A resource file at `path` with `description` and one resource of `type` with id 0, saved the
+// safe way (SaveReplacing): a file already there stays as it was until the new one is complete,
+// and on failure nothing of the new file remains.
 bool WriteSingleResourceFile(const char* path, const char* description, const char type[4],
                              const void* data, uint16_t length);
 
@@ -28,8 +28,7 @@ enum class FileResult { kDone, kCancelled, kFailed };
 
 // The editors' Load: a file chosen and the first `count` bytes of its first resource of `type`
 // read into `out` (unchanged unless kDone). The caller reports a failure.
-FileResult LoadSettingsFile(const char* extension, const char type[4], void* out,
-                            uint16_t count);
+FileResult LoadSettingsFile(const char* extension, const char type[4], void* out, uint16_t count);
 // The editors' Save: a file chosen (its extension made `extension`), the overwrite question
 // when it exists, the file written. A failure is shown as "Error writing file"; cancelling the
 // selector or declining the overwrite is silent.

@@ -29,8 +29,8 @@ std::vector<uint8_t> ResourceFileBytes(const std::vector<Entry>& entries, uint16
   bytes[74] = static_cast<uint8_t>(count >> 8);
   for (const Entry& e : entries) {
     bytes.insert(bytes.end(), e.type.begin(), e.type.end());
-    bytes.insert(bytes.end(), {0, 0, 0, 0, static_cast<uint8_t>(e.length),
-                               static_cast<uint8_t>(e.length >> 8)});
+    bytes.insert(bytes.end(),
+                 {0, 0, 0, 0, static_cast<uint8_t>(e.length), static_cast<uint8_t>(e.length >> 8)});
     bytes.insert(bytes.end(), e.data.begin(), e.data.end());
   }
   return bytes;
@@ -94,8 +94,7 @@ TEST(PaletteFile, AnotherProgramsFullPaletteGivesItsFirstSixteenEntries) {
       "head=b'VORNRSRC'+b'another program'.ljust(65,b'\\0')+struct.pack('<H',2)\n"
       "text=b'TEXT'+struct.pack('<IH',5,4)+b'abcd'\n"
       "open(sys.argv[1],'wb').write(head+text+b'CMAP'+struct.pack('<IH',0,768)+cmap)\n";
-  ASSERT_EQ(
-      drivers_test::Run("python3 -c \"" + writer + "\" " + drive.HostFile("OTHER.CMP")), 0);
+  ASSERT_EQ(drivers_test::Run("python3 -c \"" + writer + "\" " + drive.HostFile("OTHER.CMP")), 0);
   uint8_t read[kPaletteBytes] = {};
   ASSERT_TRUE(ReadPaletteFile("D:\\OTHER.CMP", read));
   for (int i = 0; i < kPaletteBytes; ++i) EXPECT_EQ(read[i], (7 * i + 3) % 256) << i;
@@ -120,9 +119,8 @@ TEST(PaletteFile, FilesThatDoNotHoldAPaletteLeaveItAsItWas) {
       {"a CMAP of 47 bytes", ResourceFileBytes({{"CMAP", 47, Ramp(47, 2)}}, 1)},
       {"cut off inside the CMAP's data", truncated},
       {"counting an entry that is not there", ResourceFileBytes({{"BRSH", 4, {1, 2, 3, 4}}}, 2)},
-      {"a CMAP after the counted entries", ResourceFileBytes({{"BRSH", 4, {1, 2, 3, 4}},
-                                                              {"CMAP", 768, cmap}},
-                                                             1)},
+      {"a CMAP after the counted entries",
+       ResourceFileBytes({{"BRSH", 4, {1, 2, 3, 4}}, {"CMAP", 768, cmap}}, 1)},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(e2e::WriteFile(drive.HostFile("BAD.CMP"), c.bytes));
