@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
   netpbm libtiff-tools xvfb xauth
+  ghostscript poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
@@ -12,7 +13,6 @@ namespace {
 // keys and do nothing when chosen.
 bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
 bool Cut(uint16_t) { return false; }
 bool Copy(uint16_t) { return false; }
 bool Paste(uint16_t) { return false; }
@@ -43,6 +43,7 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 
 bool Separator(uint16_t) { return false; }
@@ -72,7 +73,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
