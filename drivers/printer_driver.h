@@ -59,8 +59,8 @@ typedef struct TsyePrinterDriver {
   /* Called once before any entry. */
   void (*bind)(const TsyePrinterHost* host);
   /* The fields of the module header. */
-  const char* name;               /* at most kTsyePrinterMaxName characters */
-  const char* const* mode_names;  /* ends with a null; null for none */
+  const char* name;              /* at most kTsyePrinterMaxName characters */
+  const char* const* mode_names; /* ends with a null; null for none */
   uint16_t max_dots;
   uint16_t rows_per_band;
   uint16_t colour;

@@ -213,7 +213,7 @@ uint8_t PrintCharacter(int port, uint8_t character) {
 }
 
 void Close(int port) {
-  if (port >= 0 && port < kPortCount) ClosePort(ports[port]);
+  if (port >= 0 && port < kPortCount) ClosePort(state.ports[port]);
 }
 
 void CloseAll() {

@@ -193,8 +193,8 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
       arguments = {{plane_bytes, 8 * plane_bytes, height}, {width / divisor, height / divisor}, ""};
     else
       arguments = {{0, width, height}, {width / divisor, height / divisor}, ""};
-    if (!memory.pattern || !FormatPostScriptHeader(memory.pattern, arguments, memory.header,
-                                                   kPostScriptHeaderBytes))
+    if (!memory.pattern ||
+        !FormatPostScriptHeader(memory.pattern, arguments, memory.header, kPostScriptHeaderBytes))
       return kTsyeNoMemory;
   } else if (laserjet) {
     memory.line = static_cast<uint8_t*>(farheap::Allocate(static_cast<uint32_t>(plane_bytes)));
@@ -203,8 +203,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
     if (!driver || !driver->driver) return kTsyeBadDriver;
     rgb_rows = driver->header.colour > 1 && !one_plane;
     rows_per_band = driver->header.rows_per_band;
-    band_bytes = rgb_rows ? 3u * static_cast<uint32_t>(width)
-                          : static_cast<uint32_t>(rows_per_band) * static_cast<uint32_t>(plane_bytes);
+    band_bytes = rgb_rows
+                     ? 3u * static_cast<uint32_t>(width)
+                     : static_cast<uint32_t>(rows_per_band) * static_cast<uint32_t>(plane_bytes);
     memory.line = static_cast<uint8_t*>(farheap::Allocate(band_bytes));
     if (!memory.line) return kTsyeNoMemory;
     std::memset(memory.line, 0xFF, band_bytes);
@@ -221,7 +222,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
 
   // The start of the job.
   if (laserjet) {
-    SendString("\x1b" "E");
+    SendString(
+        "\x1b"
+        "E");
     SendNumber("\x1b*t%uR", static_cast<unsigned>(kLaserJetResolutions[printer]));
     SendString("\x1b*p20X");
     SendString("\x1b*p20Y");
@@ -231,8 +234,8 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
   } else {
     driver->driver->start(static_cast<uint16_t>(width), static_cast<uint16_t>(height),
                           static_cast<uint16_t>(rgb_rows ? width : plane_bytes),
-                          reinterpret_cast<const uint8_t*>(&g_config), "",
-                          picture->planes, static_cast<uint16_t>(printer - kBuiltInPrinters));
+                          reinterpret_cast<const uint8_t*>(&g_config), "", picture->planes,
+                          static_cast<uint16_t>(printer - kBuiltInPrinters));
   }
 
   // The rows.
@@ -258,7 +261,8 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
         // Pixels past the width are white, so that no dots are printed beyond the picture.
         std::memset(memory.line, 0xFF, static_cast<size_t>(plane_bytes));
         DitherRow(row, *picture, grey, y, width, memory.line);
-        for (int i = 0; i < plane_bytes; ++i) memory.line[i] = static_cast<uint8_t>(~memory.line[i]);
+        for (int i = 0; i < plane_bytes; ++i)
+          memory.line[i] = static_cast<uint8_t>(~memory.line[i]);
       }
       SendBytes(memory.line, static_cast<uint32_t>(plane_bytes));
     } else if (postscript) {
@@ -266,12 +270,14 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
       if (one_plane) {
         for (int i = 0; i < plane_bytes; ++i) PutHex(line, row[i]);
       } else {
-        for (int x = 0; x < width; ++x) PutHex(line, grey[ColourIndex(row, picture->planes, plane_bytes, x)]);
+        for (int x = 0; x < width; ++x)
+          PutHex(line, grey[ColourIndex(row, picture->planes, plane_bytes, x)]);
       }
       EndHexRow(line);
     } else if (rgb_rows) {
       for (int x = 0; x < width; ++x)
-        std::memcpy(memory.line + 3 * x, palette + 3 * ColourIndex(row, picture->planes, plane_bytes, x), 3);
+        std::memcpy(memory.line + 3 * x,
+                    palette + 3 * ColourIndex(row, picture->planes, plane_bytes, x), 3);
       driver->driver->rows(memory.line);
     } else if (one_plane && rows_per_band == 1) {
       driver->driver->rows(row);
@@ -293,7 +299,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
   // The end of the job.
   if (laserjet) {
     if (result != kTsyeOk) {
-      SendString("\x1b" "E");
+      SendString(
+          "\x1b"
+          "E");
     } else {
       SendString("\x1b*rB");
       SendNumber("\x1b&l%uX", copies);

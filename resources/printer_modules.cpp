@@ -51,9 +51,8 @@ bool ReadPrinterHeader(const uint8_t* image, uint32_t length, PrinterHeader* hea
   read.mode_list = Get16(image + kTsyePrinterModeList);
   read.name = reinterpret_cast<const char*>(image + kTsyePrinterName);
   if (read.rows_per_band == 0) return false;
-  if (read.mode_list != 0 &&
-      (read.mode_list >= kTsyePrinterHeaderSize ||
-       !WalkModes(image, read.mode_list, [](const char*) { return true; })))
+  if (read.mode_list != 0 && (read.mode_list >= kTsyePrinterHeaderSize ||
+                              !WalkModes(image, read.mode_list, [](const char*) { return true; })))
     return false;
   *header = read;
   return true;
@@ -97,15 +96,15 @@ PrinterModule* LoadPrinterModule(resources::ResourceHandle file, const TsyePrint
   for (int i = 0; i < kEntryPointers; ++i) Put16(block + 4 * i + 2, segment);
   if (header.mode_list != 0) Put16(block + kTsyePrinterModeList + 2, segment);
 
-  code_modules::Module* code = code_modules::Load(block + kTsyePrinterHeaderSize,
-                                                  image_length - kTsyePrinterHeaderSize);
+  code_modules::Module* code =
+      code_modules::Load(block + kTsyePrinterHeaderSize, image_length - kTsyePrinterHeaderSize);
   auto* exported = static_cast<const TsyePrinterDriver* const*>(
       code_modules::FindSymbol(code, TSYE_PRINTER_MODULE_SYMBOL));
   const TsyePrinterDriver* driver = exported ? *exported : nullptr;
-  auto* module = driver && driver->start && driver->rows && driver->finish && driver->end_page &&
-                         driver->bind
-                     ? new (std::nothrow) PrinterModule{block, image_length, header, code, driver}
-                     : nullptr;
+  auto* module =
+      driver && driver->start && driver->rows && driver->finish && driver->end_page && driver->bind
+          ? new (std::nothrow) PrinterModule{block, image_length, header, code, driver}
+          : nullptr;
   if (!module) {
     code_modules::Unload(code);
     farheap::Free(block);

@@ -95,6 +95,5 @@ void Finish() {
 
 }  // namespace
 
-extern const TsyePrinterDriver kInkjetDriver = {Start,       Rows,       Finish, EndPage, Bind,
-                                                "Colour inkjet (PCL 3)", kModeNames, kMaxDots, 1,
-                                                2};
+extern const TsyePrinterDriver kInkjetDriver = {
+    Start, Rows, Finish, EndPage, Bind, "Colour inkjet (PCL 3)", kModeNames, kMaxDots, 1, 2};

@@ -4,5 +4,5 @@
 
 extern const TsyePrinterDriver TSYE_DRIVER_RECORD;
 
-extern "C" __attribute__((visibility("default"))) const TsyePrinterDriver* const tsye_printer_module =
-    &TSYE_DRIVER_RECORD;
+extern "C" __attribute__((visibility("default")))
+const TsyePrinterDriver* const tsye_printer_module = &TSYE_DRIVER_RECORD;

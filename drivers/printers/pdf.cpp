@@ -97,8 +97,8 @@ void Start(uint16_t width, uint16_t height, uint16_t bytes_per_row, const uint8_
   Number(width);
   Text(" /Height ");
   Number(height);
-  Text(colour ? " /ColorSpace /DeviceRGB /BitsPerComponent 8" :
-                " /ColorSpace /DeviceGray /BitsPerComponent 1");
+  Text(colour ? " /ColorSpace /DeviceRGB /BitsPerComponent 8"
+              : " /ColorSpace /DeviceGray /BitsPerComponent 1");
   Text(" /Length ");
   Number(job.row_bytes * height);
   Text(" >>\nstream\n");
@@ -137,5 +137,5 @@ void Finish() { printer_output::Flush(job.out); }
 
 }  // namespace
 
-extern const TsyePrinterDriver kPdfDriver = {Start, Rows,       Finish, EndPage, Bind,
-                                             "PDF file", kModeNames, 0xFFFF, 1,  2};
+extern const TsyePrinterDriver kPdfDriver = {Start,      Rows,       Finish, EndPage, Bind,
+                                             "PDF file", kModeNames, 0xFFFF, 1,       2};

@@ -45,7 +45,9 @@ bool Number(const std::vector<uint8_t>& bytes, size_t* at, long* value) {
 
 bool DitherWhite(int x, int y, int grey) { return kMatrix[x % 8][y % 8] < grey / 4; }
 
-int Luminance(const uint8_t* rgb) { return rgb[0] * 30 / 100 + rgb[1] * 59 / 100 + rgb[2] * 11 / 100; }
+int Luminance(const uint8_t* rgb) {
+  return rgb[0] * 30 / 100 + rgb[1] * 59 / 100 + rgb[2] * 11 / 100;
+}
 
 ImageBuffer* MakePicture(int width, int height, int planes,
                          const std::function<int(int, int)>& colour) {
@@ -61,7 +63,8 @@ ImageBuffer* MakePicture(int width, int height, int planes,
     for (int x = 0; x < width; ++x)
       for (int k = 0; k < planes; ++k)
         if (!((colour(x, y) >> k) & 1))
-          row[k * plane_bytes + x / 8] = static_cast<uint8_t>(row[k * plane_bytes + x / 8] & ~(0x80 >> (x % 8)));
+          row[k * plane_bytes + x / 8] =
+              static_cast<uint8_t>(row[k * plane_bytes + x / 8] & ~(0x80 >> (x % 8)));
     WriteRow(picture, row.data(), y);
   }
   return picture;
@@ -100,8 +103,8 @@ bool DecodePcl(const std::vector<uint8_t>& bytes, PclJob* job, std::string* erro
       }
       const uint8_t final = bytes[at++];
       const char upper = static_cast<char>(final >= 'a' && final <= 'z' ? final - 32 : final);
-      const std::string name = std::string(1, static_cast<char>(first)) +
-                               static_cast<char>(group) + std::to_string(value) + upper;
+      const std::string name = std::string(1, static_cast<char>(first)) + static_cast<char>(group) +
+                               std::to_string(value) + upper;
       if (first == '*' && group == 'b' && (upper == 'W' || upper == 'V')) {
         if (value < 0 || at + static_cast<size_t>(value) > bytes.size())
           return *error = "a row past the end", false;
@@ -196,7 +199,7 @@ JobBench::JobBench() {
   toolkit_test::PowerOnScreen();
   g_config.image_memory = 1;
   g_config.printer_port = 0;
-  ChooseBackend(1);
+  ChooseBackend(1, g_config.conventional_reserve_kb);
   std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", dir_.File("TSYE.RES"));
   g_resource_file = resources::OpenResourceFile("D:\\TSYE.RES");
   EXPECT_NE(g_resource_file, 0);

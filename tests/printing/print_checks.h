@@ -61,8 +61,8 @@ class JobBench {
   JobBench();
   ~JobBench();
   // The job's result; its output in *output.
-  uint16_t Print(ImageBuffer* picture, const uint8_t* palette, int printer,
-                 PrinterModule* driver, uint16_t copies, std::vector<uint8_t>* output);
+  uint16_t Print(ImageBuffer* picture, const uint8_t* palette, int printer, PrinterModule* driver,
+                 uint16_t copies, std::vector<uint8_t>* output);
   // Replaces (or with empty data removes) the first entry of the type and id in TSYE.RES.
   void ReplaceResource(const char* type, uint32_t id, const std::vector<uint8_t>& data);
   std::string Host(const std::string& name) const { return dir_.File(name); }

@@ -43,7 +43,9 @@ int Grey(const uint8_t* palette, int index) {
   return luminance == 254 ? 255 : luminance;  // the build's map: identity, white printed white
 }
 
-std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
 
 class PrintJob : public ::testing::Test {
  protected:
@@ -65,9 +67,9 @@ TEST_F(PrintJob, LaserJetColourPictureIsTheDitheredPictureAtEachResolution) {
     print_test::PclJob job;
     std::string error;
     ASSERT_TRUE(print_test::DecodePcl(out, &job, &error)) << error;
-    EXPECT_EQ(job.commands, (std::vector<std::string>{
-                                "E", "*t" + std::to_string(resolutions[printer]) + "R", "*p20X",
-                                "*p20Y", "*r1A", "*r0B", "&l3X"}));
+    EXPECT_EQ(job.commands,
+              (std::vector<std::string>{"E", "*t" + std::to_string(resolutions[printer]) + "R",
+                                        "*p20X", "*p20Y", "*r1A", "*r0B", "&l3X"}));
     EXPECT_TRUE(job.form_feed);
     ASSERT_EQ(job.rows.size(), static_cast<size_t>(height));
     for (const auto& row : job.rows) ASSERT_EQ(row[0].size(), 5u);
@@ -92,7 +94,8 @@ TEST_F(PrintJob, LaserJetOnePlanePictureIsSentInvertedWithoutDithering) {
   std::mt19937 random(7);
   std::vector<int> bits(64 * 9);
   for (int& bit : bits) bit = static_cast<int>(random() & 1);
-  Picture picture{print_test::MakePicture(64, 9, 1, [&](int x, int y) { return bits[y * 64 + x]; })};
+  Picture picture{
+      print_test::MakePicture(64, 9, 1, [&](int x, int y) { return bits[y * 64 + x]; })};
   std::vector<uint8_t> out;
   ASSERT_EQ(bench.Print(picture.buffer, palette, 1, nullptr, 1, &out), kTsyeOk);
   print_test::PclJob job;
@@ -114,7 +117,8 @@ TEST_F(PrintJob, AllWhiteColourPicturePrintsOneDotPerCellWhereTheMatrixIs63) {
   ASSERT_TRUE(print_test::DecodePcl(out, &job, &error)) << error;
   Dots dots = print_test::PclPlane(job, 0, 24);
   for (int y = 0; y < 16; ++y)
-    for (int x = 0; x < 24; ++x) EXPECT_EQ(dots.At(x, y), x % 8 == 7 && y % 8 == 0) << x << "," << y;
+    for (int x = 0; x < 24; ++x)
+      EXPECT_EQ(dots.At(x, y), x % 8 == 7 && y % 8 == 0) << x << "," << y;
 }
 
 // --- PostScript ------------------------------------------------------------------------------
@@ -156,7 +160,8 @@ TEST_F(PrintJob, PostScriptColourJobDrawsTheGreyLevelsAtTheTopLeftInEachResoluti
     SCOPED_TRACE(resolutions[i]);
     std::vector<uint8_t> out;
     ASSERT_EQ(bench.Print(picture.buffer, palette, 4 + i, nullptr, 2, &out), kTsyeOk);
-    EXPECT_NE(Text(out).find("/#copies 2 def\r\nshowpage\r\n/#copies 1 def\r\n"), std::string::npos);
+    EXPECT_NE(Text(out).find("/#copies 2 def\r\nshowpage\r\n/#copies 1 def\r\n"),
+              std::string::npos);
     std::vector<std::vector<int>> greys;
     RenderedGreys(out, bench.Host(""), resolutions[i], divisors[i], width, height, &greys);
     for (int y = 0; y < height; ++y)
@@ -205,30 +210,32 @@ TEST(PostScriptHeader, ConversionsMustFitTheSixArguments) {
       {"%d %d %d %f %f %s|", "3 24 50 1.500000 2.250000 |"},
       {"%%!PS %05d %x %X %.1f %lg%s", "%!PS 00003 18 32 1.5 2.25"},
       {"%d only", "3 only"},
-      {"%s %d %d %f %f %s", nullptr},       // a text where a number goes
-      {"%d %d %d %d", nullptr},             // a number where a real goes
-      {"%d %d %n", nullptr},                // a count written into memory
-      {"%d %d %d %f %f %s %d", nullptr},    // more conversions than arguments
-      {"%*d", nullptr},                     // a width taken from the arguments
-      {"%ld", nullptr},                     // a long where an int goes
-      {"%d %d %d %Lf", nullptr},            // a long double
-      {"%d%", nullptr},                     // a conversion cut off
-      {"%5000d", nullptr},                  // longer than the buffer
+      {"%s %d %d %f %f %s", nullptr},     // a text where a number goes
+      {"%d %d %d %d", nullptr},           // a number where a real goes
+      {"%d %d %n", nullptr},              // a count written into memory
+      {"%d %d %d %f %f %s %d", nullptr},  // more conversions than arguments
+      {"%*d", nullptr},                   // a width taken from the arguments
+      {"%ld", nullptr},                   // a long where an int goes
+      {"%d %d %d %Lf", nullptr},          // a long double
+      {"%d%", nullptr},                   // a conversion cut off
+      {"%5000d", nullptr},                // longer than the buffer
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pattern);
     char out[kPostScriptHeaderBytes];
     const bool accepted = FormatPostScriptHeader(c.pattern, arguments, out, sizeof out);
     ASSERT_EQ(accepted, c.expected != nullptr);
-    if (c.expected) EXPECT_STREQ(out, c.expected);
-    else EXPECT_STREQ(out, "");
+    if (c.expected)
+      EXPECT_STREQ(out, c.expected);
+    else
+      EXPECT_STREQ(out, "");
   }
   // A result of exactly the buffer (with its NUL) fits; one byte more does not.
   std::string fits(kPostScriptHeaderBytes - 2, 'x');
   char out[kPostScriptHeaderBytes];
   EXPECT_TRUE(FormatPostScriptHeader((fits + "%d").c_str(), arguments, out, sizeof out));
-  EXPECT_FALSE(FormatPostScriptHeader((fits + "%d%d").c_str(), {{3, 24, 50}, {0, 0}, ""}, out,
-                                      sizeof out));
+  EXPECT_FALSE(
+      FormatPostScriptHeader((fits + "%d%d").c_str(), {{3, 24, 50}, {0, 0}, ""}, out, sizeof out));
 }
 
 TEST_F(PrintJob, RefusedJobsSendNothing) {
@@ -266,7 +273,7 @@ struct Recorder {
   std::vector<std::string> calls;
   std::vector<uint16_t> start;  // width, height, bytes per row, planes, mode
   std::vector<std::vector<uint8_t>> data;
-  uint32_t bytes = 0;  // of each call to entry 1
+  uint32_t bytes = 0;     // of each call to entry 1
   int escape_after = -1;  // pushes Esc after this many calls to entry 1
 };
 Recorder recorder;
@@ -290,9 +297,8 @@ void RecordEndPage(const char* text, uint16_t count) {
 }
 void RecordBind(const TsyePrinterHost*) {}
 
-const TsyePrinterDriver kRecorder = {RecordStart, RecordRows, RecordFinish, RecordEndPage,
-                                     RecordBind,  "Recorder", nullptr,      0,
-                                     0,           0};
+const TsyePrinterDriver kRecorder = {
+    RecordStart, RecordRows, RecordFinish, RecordEndPage, RecordBind, "Recorder", nullptr, 0, 0, 0};
 
 PrinterModule Driver(uint16_t rows_per_band, uint16_t colour, uint16_t max_dots) {
   PrinterModule module = {};
@@ -307,7 +313,8 @@ TEST_F(PrintJob, DriverGetsBandsOfRowsWithTheLastOneFilledWhite) {
   std::mt19937 random(3);
   std::vector<int> bits(20 * 20);
   for (int& bit : bits) bit = static_cast<int>(random() & 1);
-  Picture picture{print_test::MakePicture(20, 20, 1, [&](int x, int y) { return bits[y * 20 + x]; })};
+  Picture picture{
+      print_test::MakePicture(20, 20, 1, [&](int x, int y) { return bits[y * 20 + x]; })};
   recorder = Recorder();
   recorder.bytes = 8 * 3;
   PrinterModule driver = Driver(8, 2, 4);  // a colour capability means nothing for one plane
@@ -373,7 +380,10 @@ TEST_F(PrintJob, EscBeforeTheLastRowStopsTheJobWithEachPrintersCancel) {
   // LaserJet and PostScript: Esc waiting from the start, no row goes out.
   keyboard::HostPushKey(0x011B);
   ASSERT_EQ(bench.Print(picture.buffer, palette, 2, nullptr, 1, &out), kTsyeCancelled);
-  EXPECT_EQ(Text(out), "\x1b" "E\x1b*t150R\x1b*p20X\x1b*p20Y\x1b*r1A\x1b" "E");
+  EXPECT_EQ(Text(out),
+            "\x1b"
+            "E\x1b*t150R\x1b*p20X\x1b*p20Y\x1b*r1A\x1b"
+            "E");
   keyboard::HostPushKey(0x011B);
   ASSERT_EQ(bench.Print(picture.buffer, palette, 6, nullptr, 1, &out), kTsyeCancelled);
   const std::string text = Text(out);

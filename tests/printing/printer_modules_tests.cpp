@@ -84,8 +84,10 @@ TEST_F(PrinterModules, DotMatrixDriversPrintTheDitheredPictureInBands) {
   };
   const Case cases[] = {
       {0, {"9-pin 60 x 72 DPI", "9-pin 120 x 72 DPI", "9-pin 240 x 72 DPI"}, 8, 3},
-      {1, {"24-pin 60 x 180 DPI", "24-pin 120 x 180 DPI", "24-pin 180 DPI", "24-pin 360 x 180 DPI"},
-       24, 1},
+      {1,
+       {"24-pin 60 x 180 DPI", "24-pin 120 x 180 DPI", "24-pin 180 DPI", "24-pin 360 x 180 DPI"},
+       24,
+       1},
   };
   const int width = 50, height = 20;
   Picture colour{print_test::MakePicture(width, height, 4, Pattern)};
@@ -96,8 +98,8 @@ TEST_F(PrinterModules, DotMatrixDriversPrintTheDitheredPictureInBands) {
     for (int mode = 0; mode < static_cast<int>(c.modes.size()); ++mode) {
       for (bool one_plane : {false, true}) {
         std::vector<uint8_t> out;
-        ASSERT_EQ(bench.Print(one_plane ? mono.buffer : colour.buffer, palette, 8 + mode, module,
-                              1, &out),
+        ASSERT_EQ(bench.Print(one_plane ? mono.buffer : colour.buffer, palette, 8 + mode, module, 1,
+                              &out),
                   kTsyeOk);
         Dots dots;
         int bands = 0;
@@ -128,8 +130,8 @@ TEST_F(PrinterModules, InkjetDriverPrintsCyanMagentaYellowPlanesOfTheColours) {
   print_test::PclJob job;
   std::string error;
   ASSERT_TRUE(print_test::DecodePcl(out, &job, &error)) << error;
-  EXPECT_EQ(job.commands, (std::vector<std::string>{"E", "*t150R", "*r41S", "*r-3U", "*r1A",
-                                                    "*b0M", "*r0C", "E"}));
+  EXPECT_EQ(job.commands, (std::vector<std::string>{"E", "*t150R", "*r41S", "*r-3U", "*r1A", "*b0M",
+                                                    "*r0C", "E"}));
   ASSERT_EQ(job.rows.size(), static_cast<size_t>(height));
   for (int plane = 0; plane < 3; ++plane) {
     Dots dots = print_test::PclPlane(job, plane, width);
@@ -143,19 +145,20 @@ TEST_F(PrinterModules, InkjetDriverPrintsCyanMagentaYellowPlanesOfTheColours) {
 }
 
 TEST_F(PrinterModules, PdfDriverWritesAPageThatRendersToThePicturesColours) {
-  ASSERT_EQ(Install(3), (std::vector<std::string>{"PDF 75 DPI", "PDF 100 DPI", "PDF 150 DPI",
-                                                  "PDF 300 DPI"}));
+  ASSERT_EQ(Install(3),
+            (std::vector<std::string>{"PDF 75 DPI", "PDF 100 DPI", "PDF 150 DPI", "PDF 300 DPI"}));
   const int width = 50, height = 25;
   Picture colour{print_test::MakePicture(width, height, 4, Pattern)};
-  Picture mono{print_test::MakePicture(width, height, 1, [](int x, int y) { return (x / 2 + y) & 1; })};
+  Picture mono{
+      print_test::MakePicture(width, height, 1, [](int x, int y) { return (x / 2 + y) & 1; })};
   const int resolutions[] = {75, 100, 150, 300};
   for (int mode = 0; mode < 4; ++mode) {
     for (bool one_plane : {false, true}) {
       SCOPED_TRACE(std::to_string(resolutions[mode]) + (one_plane ? " one plane" : " colour"));
       std::vector<uint8_t> out;
-      ASSERT_EQ(bench.Print(one_plane ? mono.buffer : colour.buffer, palette, 8 + mode, module, 1,
-                            &out),
-                kTsyeOk);
+      ASSERT_EQ(
+          bench.Print(one_plane ? mono.buffer : colour.buffer, palette, 8 + mode, module, 1, &out),
+          kTsyeOk);
       const std::string pdf = bench.Host("job.pdf");
       ASSERT_TRUE(e2e::WriteFile(pdf, out));
       // Poppler reads the file's structure strictly (it complains of a wrong table or length);
@@ -238,7 +241,8 @@ TEST(PrinterHeader, ModeNamesFillTheListUpToSixteenEntriesCutTo23Characters) {
   const Case cases[] = {
       {"ten modes give eight entries", Image("Ten", ten),
        std::vector<std::string>(ten.begin(), ten.begin() + 8)},
-      {"a long mode name is cut", Image("Long", {long_name, "Short"}),
+      {"a long mode name is cut",
+       Image("Long", {long_name, "Short"}),
        {long_name.substr(0, 23), "Short"}},
       {"no list: the driver's name", Image("Plain printer", {}), {"Plain printer"}},
   };
@@ -256,7 +260,8 @@ TEST(PrinterHeader, ModeNamesFillTheListUpToSixteenEntriesCutTo23Characters) {
 
 TEST(PrinterHeader, ImagesThatLieAreRefused) {
   std::vector<uint8_t> unterminated = Image("x", {});
-  std::memset(unterminated.data() + kTsyePrinterName, 'n', kTsyePrinterHeaderSize - kTsyePrinterName);
+  std::memset(unterminated.data() + kTsyePrinterName, 'n',
+              kTsyePrinterHeaderSize - kTsyePrinterName);
   std::vector<uint8_t> list_past_header = Image("x", {"a"});
   std::memset(list_past_header.data() + 129, 'm', kTsyePrinterHeaderSize - 129);
   std::vector<uint8_t> list_offset_outside = Image("x", {"a"});
