@@ -26,7 +26,7 @@ constexpr uint16_t kMaxCopies = 99;
 uint16_t DigitsOnly(uint16_t key) { return key >= '0' && key <= '9' ? key : 0; }
 
 void ShowCopies(char* text, uint16_t copies) {
-  std::snprintf(text, kCopiesCapacity, "%u", static_cast<unsigned>(copies));
+  std::snprintf(text, kCopiesCapacity, "%u", static_cast<unsigned>(copies % 1000));
 }
 
 int16_t Offset(int16_t origin, int offset) { return static_cast<int16_t>(origin + offset); }
