@@ -61,22 +61,40 @@ int WriteEntry(const char* path, const char* magic, const uint8_t* header, size_
   return 0;
 }
 
+// The shared object's bytes, checked to fit an entry after a header of `header_size`, and the
+// record it exports under `symbol` (the object stays open until the caller has read the record
+// and closes `*handle`). Non-zero, after the message, on failure.
+int OpenModule(const std::string& path, size_t header_size, const char* symbol,
+               std::vector<uint8_t>* body, void** handle, const void** record) {
+  if (!ReadBytes(path, body)) return Fail(path + ": cannot be read");
+  size_t entry_length = kModuleMagicSize + header_size + body->size();
+  if (entry_length > kMaxEntryLength)
+    return Fail(path + ": the packed module would take " + std::to_string(entry_length) +
+                " bytes, more than the 65535 a resource entry holds");
+  // dlopen searches the library path for a bare name; an absolute path is taken as it is.
+  std::string absolute = std::filesystem::absolute(path).string();
+  *handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!*handle) return Fail(path + ": cannot be loaded: " + dlerror());
+  auto* exported = static_cast<const void* const*>(dlsym(*handle, symbol));
+  *record = exported ? *exported : nullptr;
+  if (!*record) {
+    dlclose(*handle);
+    return Fail(path + ": exports no driver record " + symbol);
+  }
+  return 0;
+}
+
 int PackPrinter(const std::string& module_path, const char* output) {
   std::vector<uint8_t> body;
-  if (!ReadBytes(module_path, &body)) return Fail(module_path + ": cannot be read");
-  size_t entry_length = kModuleMagicSize + kTsyePrinterHeaderSize + body.size();
-  if (entry_length > kMaxEntryLength)
-    return Fail(module_path + ": the packed module would take " + std::to_string(entry_length) +
-                " bytes, more than the 65535 a resource entry holds");
-  std::string absolute = std::filesystem::absolute(module_path).string();
-  void* handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return Fail(module_path + ": cannot be loaded: " + dlerror());
-  auto* exported =
-      static_cast<const TsyePrinterDriver* const*>(dlsym(handle, TSYE_PRINTER_MODULE_SYMBOL));
-  const TsyePrinterDriver* driver = exported ? *exported : nullptr;
-  if (!driver || !driver->name) {
+  void* handle = nullptr;
+  const void* record = nullptr;
+  if (int failed = OpenModule(module_path, kTsyePrinterHeaderSize, TSYE_PRINTER_MODULE_SYMBOL,
+                              &body, &handle, &record))
+    return failed;
+  const auto* driver = static_cast<const TsyePrinterDriver*>(record);
+  if (!driver->name) {
     dlclose(handle);
-    return Fail(module_path + ": exports no driver record " TSYE_PRINTER_MODULE_SYMBOL);
+    return Fail(module_path + ": the driver record has no name");
   }
   const std::string name = driver->name;
   std::vector<std::string> modes;
@@ -116,20 +134,13 @@ int main(int argc, char** argv) {
   if (!ParseModuleKey(argv[3], key)) return Fail("the key must be 16 hex digits");
 
   std::vector<uint8_t> body;
-  if (!ReadBytes(module_path, &body)) return Fail(module_path + ": cannot be read");
-  size_t entry_length = kModuleMagicSize + kModuleHeaderSize + body.size();
-  if (entry_length > kMaxEntryLength)
-    return Fail(module_path + ": the packed module would take " + std::to_string(entry_length) +
-                " bytes, more than the 65535 a resource entry holds");
-
-  // dlopen searches the library path for a bare name; an absolute path is taken as it is.
-  std::string absolute = std::filesystem::absolute(module_path).string();
-  void* handle = dlopen(absolute.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return Fail(module_path + ": cannot be loaded: " + dlerror());
-  auto* exported =
-      static_cast<const TsyeFormatDriver* const*>(dlsym(handle, TSYE_FORMAT_MODULE_SYMBOL));
-  const TsyeFormatDriver* driver = exported ? *exported : nullptr;
-  if (!driver || !driver->extension || !driver->name) {
+  void* handle = nullptr;
+  const void* record = nullptr;
+  if (int failed = OpenModule(module_path, kModuleHeaderSize, TSYE_FORMAT_MODULE_SYMBOL, &body,
+                              &handle, &record))
+    return failed;
+  const auto* driver = static_cast<const TsyeFormatDriver*>(record);
+  if (!driver->extension || !driver->name) {
     dlclose(handle);
     return Fail(module_path + ": exports no driver record " TSYE_FORMAT_MODULE_SYMBOL);
   }

@@ -49,6 +49,21 @@ int Luminance(const uint8_t* rgb) {
   return rgb[0] * 30 / 100 + rgb[1] * 59 / 100 + rgb[2] * 11 / 100;
 }
 
+int Grey(const uint8_t* palette, int index) {
+  const int luminance = Luminance(palette + 3 * index);
+  return luminance == 254 ? 255 : luminance;
+}
+
+void ColourPalette(uint8_t palette[kPaletteBytes]) {
+  for (int i = 0; i < 16; ++i) {
+    palette[3 * i] = static_cast<uint8_t>(17 * i);
+    palette[3 * i + 1] = static_cast<uint8_t>(255 - 13 * i);
+    palette[3 * i + 2] = static_cast<uint8_t>((97 * i) & 255);
+  }
+}
+
+Picture::~Picture() { FreePicture(buffer); }
+
 ImageBuffer* MakePicture(int width, int height, int planes,
                          const std::function<int(int, int)>& colour) {
   const int plane_bytes = (width + 7) / 8;

@@ -31,9 +31,21 @@ bool DitherWhite(int x, int y, int grey);
 // R 30 / 100 + G 59 / 100 + B 11 / 100, each quotient truncated.
 int Luminance(const uint8_t* rgb);
 
+// The grey level the build's grey map gives palette entry `index`: the luminance, but 255 for
+// white's 254.
+int Grey(const uint8_t* palette, int index);
+// A palette of 16 colours, none of them grey, so that every grey level differs.
+void ColourPalette(uint8_t palette[kPaletteBytes]);
+
 // A picture in conventional memory with colour(x, y) at each pixel; the caller frees it.
 ImageBuffer* MakePicture(int width, int height, int planes,
                          const std::function<int(int, int)>& colour);
+
+// Frees its picture when it goes.
+struct Picture {
+  ImageBuffer* buffer;
+  ~Picture();
+};
 
 // PCL raster: every "ESC * b # W" row (and "ESC * b # V" plane before it) in order; plane p of
 // row r in planes[r][p], bit set = dot. Other escape sequences are recorded in `commands`.

@@ -16,9 +16,7 @@ const std::string kNew = "key alt+n\nwait 50\nkey Enter\nwait 100\n";
 const std::string kPrint = "key alt+p\nwait 50\n";
 
 // The dialog's rows: printer i's check box, the copies field and "Ok" for `entries` entries.
-std::string Printer(int i) {
-  return "click 75 " + std::to_string(75 + 20 * i) + "\nwait 20\n";
-}
+std::string Printer(int i) { return "click 75 " + std::to_string(75 + 20 * i) + "\nwait 20\n"; }
 std::string Copies(int entries, const std::string& typed) {
   return "click 130 " + std::to_string(36 + 112 + 20 * entries - 80 + 2) +
          "\nkey Backspace\nkey Backspace\nkey Backspace\ntype " + typed + "\n";
@@ -102,8 +100,8 @@ TEST(PrintDialog, ListsTheInstalledDriversModesAndPrintsOnOne) {
   const int entries = 12;
   e2e::Run run;
   run.environment = {{"TSYE_LPT1", dir.File("out.pdf")}, {"TSYE_DRIVE_Z", program.path}};
-  run.script = kNew + kPrint + "shot " + dir.File("modes.png") + "\n" + Printer(9) + Ok(entries) +
-               "exit\n";
+  run.script =
+      kNew + kPrint + "shot " + dir.File("modes.png") + "\n" + Printer(9) + Ok(entries) + "exit\n";
   e2e::RunResult result = e2e::RunProgram(run, dir.path);
   ASSERT_EQ(result.status, 0) << result.output;
   const std::string out = Contents(dir.File("out.pdf"));

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,30 +20,13 @@
 
 namespace {
 
+using print_test::ColourPalette;
 using print_test::Dots;
+using print_test::Grey;
 using print_test::JobBench;
-
-struct Picture {
-  ImageBuffer* buffer;
-  ~Picture() { FreePicture(buffer); }
-};
-
-// A palette of 16 colours, none of them grey, so that every grey level differs.
-void ColourPalette(uint8_t palette[kPaletteBytes]) {
-  for (int i = 0; i < 16; ++i) {
-    palette[3 * i] = static_cast<uint8_t>(17 * i);
-    palette[3 * i + 1] = static_cast<uint8_t>(255 - 13 * i);
-    palette[3 * i + 2] = static_cast<uint8_t>((97 * i) & 255);
-  }
-}
+using print_test::Picture;
 
 int Pattern(int x, int y) { return (x * 7 + y * 3 + x * y) % 16; }
-
-// The grey level the grey map of the build gives a palette entry.
-int Grey(const uint8_t* palette, int index) {
-  const int luminance = print_test::Luminance(palette + 3 * index);
-  return luminance == 254 ? 255 : luminance;  // the build's map: identity, white printed white
-}
 
 std::string Text(const std::vector<uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
@@ -409,6 +394,30 @@ TEST_F(PrintJob, PortThatNeverBecomesReadyEndsTheJobAsCancelled) {
     setenv("TSYE_LPT1", c.port.c_str(), 1);
     std::vector<uint8_t> out;
     EXPECT_EQ(bench.Print(picture.buffer, palette, 4, nullptr, 1, &out), kTsyeCancelled);
+  }
+}
+
+TEST_F(PrintJob, EachJobReachesACommandOfItsOwn) {
+  // A spooler takes a job when its input ends: every job starts the command afresh.
+  const std::string folder = bench.Host("jobs");
+  std::filesystem::create_directory(folder);
+  setenv("TSYE_LPT1", ("|cat > \"$(mktemp -p " + folder + " job.XXXXXX)\"").c_str(), 1);
+  Picture picture{print_test::MakePicture(16, 3, 1, [](int x, int) { return x & 1; })};
+  std::vector<uint8_t> out;
+  ASSERT_EQ(bench.Print(picture.buffer, palette, 0, nullptr, 1, &out), kTsyeOk);
+  ASSERT_EQ(bench.Print(picture.buffer, palette, 3, nullptr, 2, &out), kTsyeOk);
+  std::vector<std::string> jobs;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(e2e::ReadFile(entry.path().string(), &bytes));
+    jobs.push_back(Text(bytes));
+  }
+  ASSERT_EQ(jobs.size(), 2u);
+  for (const std::string& job : jobs) {
+    EXPECT_EQ(job.substr(0, 2),
+              "\x1b"
+              "E");
+    EXPECT_EQ(job.back(), '\x0c');
   }
 }
 

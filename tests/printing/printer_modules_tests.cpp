@@ -19,28 +19,13 @@
 
 namespace {
 
+using print_test::ColourPalette;
 using print_test::Dots;
+using print_test::Grey;
 using print_test::JobBench;
-
-struct Picture {
-  ImageBuffer* buffer;
-  ~Picture() { FreePicture(buffer); }
-};
+using print_test::Picture;
 
 int Pattern(int x, int y) { return (x * 5 + y * 3 + x * y / 4) % 16; }
-
-void ColourPalette(uint8_t palette[kPaletteBytes]) {
-  for (int i = 0; i < 16; ++i) {
-    palette[3 * i] = static_cast<uint8_t>(16 * i + 5);
-    palette[3 * i + 1] = static_cast<uint8_t>(250 - 15 * i);
-    palette[3 * i + 2] = static_cast<uint8_t>((71 * i) & 255);
-  }
-}
-
-int Grey(const uint8_t* palette, int index) {
-  const int luminance = print_test::Luminance(palette + 3 * index);
-  return luminance == 254 ? 255 : luminance;
-}
 
 // The data of the "PDRV" entry with this id in the build's TSYEPDR.RES.
 std::vector<uint8_t> LibraryEntry(uint32_t id) {
@@ -67,6 +52,7 @@ class PrinterModules : public ::testing::Test {
   // The library's driver installed as "PDRV" 0 and loaded; its printer list.
   std::vector<std::string> Install(uint32_t id) {
     bench.ReplaceResource("PDRV", 0, LibraryEntry(id));
+    ReleasePrinterModule(module);
     module = LoadPrinterModule(g_resource_file, PrinterHostServices());
     EXPECT_NE(module, nullptr);
     char list[kPrinterListSize][kPrinterNameBytes];
