@@ -17,6 +17,7 @@
 
 #include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/packed_rows.h"
 #include "drivers/common/record.h"
 
@@ -59,6 +60,13 @@ struct Session {
   uint32_t row_stride = 0;
   uint8_t* planar = nullptr;
   TsyeRowSink sink = nullptr;
+  // 8-bit palette and grey images: the file's colours, and either the map to the planes the
+  // record asks for (reading) or the colours the rows use (the information entry's pass).
+  uint8_t colours[3 * 256] = {};
+  uint32_t colour_count = 0;
+  driver_indexed::PlaneMap map;
+  driver_indexed::UsedIndices* used = nullptr;
+  uint32_t planes = 0;  // of the rows handed to the sink
   TsyeRowSource source = nullptr;
   const uint8_t* record = nullptr;
 
@@ -164,7 +172,32 @@ uint16_t ReadHeader(Session* session) {
   bool true_colour = session->colour_type == PNG_COLOR_TYPE_RGB ||
                      session->colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
   session->reported_bits = true_colour ? 24 : static_cast<uint16_t>(session->depth);
+  session->planes = static_cast<uint32_t>(session->depth);
   return kTsyeOk;
+}
+
+// An image of one index or grey level a byte, whose colours may be few enough to open.
+bool IndexedBytes(const Session& session) {
+  return session.depth == 8 && (session.colour_type == PNG_COLOR_TYPE_PALETTE ||
+                                session.colour_type == PNG_COLOR_TYPE_GRAY);
+}
+
+// The colours of an 8-bit palette or grey image.
+void ReadColours(Session* session) {
+  if (session->colour_type == PNG_COLOR_TYPE_GRAY) {
+    driver_record::GreyRamp(session->colours, 256);
+    session->colour_count = 256;
+    return;
+  }
+  png_colorp entries;
+  int count = 0;
+  if (!png_get_PLTE(session->png, session->info, &entries, &count)) count = 0;
+  for (int i = 0; i < count && i < 256; ++i) {
+    session->colours[3 * i] = entries[i].red;
+    session->colours[3 * i + 1] = entries[i].green;
+    session->colours[3 * i + 2] = entries[i].blue;
+  }
+  session->colour_count = static_cast<uint32_t>(count);
 }
 
 uint16_t OpenForReading(Session* session, const char* path) {
@@ -196,6 +229,21 @@ void FillPalette(Session* session, uint8_t* palette) {
   }
 }
 
+// One decoded row to the sink as planes, or, in the pass over the colours, only looked at.
+uint16_t DeliverRow(Session* session, const uint8_t* row, uint32_t y) {
+  if (session->used) {
+    driver_indexed::MarkUsed(session->used, row, session->width);
+    return kTsyeOk;
+  }
+  if (IndexedBytes(*session)) {
+    if (!driver_indexed::IndicesToPlanes(row, session->width, session->map, session->planar))
+      return kTsyeBadData;
+  } else {
+    driver_rows::PackedToPlanar(row, session->width, session->depth, session->planar);
+  }
+  return session->sink(session->planar, static_cast<uint16_t>(y)) ? kTsyeOk : kTsyeCancelled;
+}
+
 uint16_t ReadRows(Session* session) {
   png_structp png = session->png;
   int passes = png_set_interlace_handling(png);
@@ -205,16 +253,16 @@ uint16_t ReadRows(Session* session) {
   uint64_t bytes = static_cast<uint64_t>(session->row_stride) * (passes > 1 ? session->height : 1);
   if (bytes > 0xFFFFFFFFu) return kTsyeNoMemory;
   session->rows = static_cast<uint8_t*>(host->allocate(static_cast<uint32_t>(bytes)));
-  session->planar = static_cast<uint8_t*>(
-      host->allocate(PlaneBytes(session->width) * static_cast<uint32_t>(session->depth)));
+  session->planar =
+      static_cast<uint8_t*>(host->allocate(PlaneBytes(session->width) * session->planes));
   if (!session->rows || !session->planar) return kTsyeNoMemory;
   memset(session->rows, 0, static_cast<size_t>(bytes));
 
   if (passes == 1) {
     for (uint32_t y = 0; y < session->height; ++y) {
       png_read_row(png, session->rows, nullptr);
-      driver_rows::PackedToPlanar(session->rows, session->width, session->depth, session->planar);
-      if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+      uint16_t result = DeliverRow(session, session->rows, y);
+      if (result != kTsyeOk) return result;
     }
     return kTsyeOk;
   }
@@ -223,9 +271,9 @@ uint16_t ReadRows(Session* session) {
     for (uint32_t y = 0; y < session->height; ++y)
       png_read_row(png, session->rows + static_cast<size_t>(y) * session->row_stride, nullptr);
   for (uint32_t y = 0; y < session->height; ++y) {
-    driver_rows::PackedToPlanar(session->rows + static_cast<size_t>(y) * session->row_stride,
-                                session->width, session->depth, session->planar);
-    if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+    uint16_t result =
+        DeliverRow(session, session->rows + static_cast<size_t>(y) * session->row_stride, y);
+    if (result != kTsyeOk) return result;
   }
   return kTsyeOk;
 }
@@ -236,6 +284,25 @@ uint16_t Information(uint8_t* info, const char* path) {
   if (result != kTsyeOk) return result;
   Put16(info + kTsyeInfoWidth, session.width);
   Put16(info + kTsyeInfoHeight, session.height);
+  if (IndexedBytes(session)) {
+    // The colours the pixels use, from a pass over the rows (a damaged image gives those of
+    // the rows before the damage).
+    ReadColours(&session);
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(session.colours, session.colour_count, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction) && session.width <= kTsyeMaxDimension &&
+        session.height <= kTsyeMaxDimension) {
+      driver_indexed::UsedIndices used;
+      driver_indexed::ClearUsed(&used);
+      session.used = &used;
+      session.planes = 1;
+      Guarded(&session, ReadRows);
+      driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
+    }
+    driver_indexed::PutDepthAndPalette(info, reduction, session.colours, session.colour_count, 8,
+                                       session.width, session.height);
+    return kTsyeOk;
+  }
   Put16(info + kTsyeInfoBitsPerPixel, session.reported_bits);
   uint64_t row = session.reported_bits <= 4
                      ? static_cast<uint64_t>(PlaneBytes(session.width)) * session.depth
@@ -245,11 +312,20 @@ uint16_t Information(uint8_t* info, const char* path) {
   return kTsyeOk;
 }
 
-uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   Session session;
   uint16_t result = OpenForReading(&session, path);
   if (result != kTsyeOk) return result;
-  if (session.reported_bits > 4) return kTsyeTooManyColours;
+  if (IndexedBytes(session)) {
+    // Read with the planes and colours the information entry reported.
+    session.planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (session.planes < 1 || session.planes > 4) return kTsyeTooManyColours;
+    ReadColours(&session);
+    driver_indexed::MapToRecord(session.colours, session.colour_count, info + kTsyeInfoPalette,
+                                static_cast<int>(session.planes), &session.map);
+  } else if (session.reported_bits > 4) {
+    return kTsyeTooManyColours;
+  }
   if (session.width > kTsyeMaxDimension || session.height > kTsyeMaxDimension)
     return kTsyeImageTooLarge;
   session.sink = sink;
