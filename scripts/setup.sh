@@ -6,7 +6,8 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools xvfb xauth
+  netpbm libtiff-tools imagemagick xvfb xauth
+  libgif-dev libtiff-dev
 )
 missing=()
 for p in "${packages[@]}"; do
