@@ -8,6 +8,7 @@ packages=(
   console-data
   netpbm libtiff-tools imagemagick xvfb xauth
   libgif-dev libtiff-dev
+  libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "ui/menu.h"
 #include "ui/window.h"
 
 // Offers the next waiting key to the text entry. False when no entry is active (or no fonts
@@ -10,7 +11,14 @@
 // taken (or none is waiting while an entry is active).
 bool TextToolKey();
 void EndTextEntry();
+// The Text menu: Left, Centre, Right, a separator and the 17 point sizes from item 4 on.
 void BuildTextMenu();
+constexpr int kFirstSizeItem = 4;
+Menu* TextMenu();  // null before it is built
+// New and Open: alignment Left and the fonts' first family and smallest size, marked.
+void ResetTextTool();
+// Close: every item of the Text menu disabled.
+void DisableTextMenu();
 
 // A press with the text tool: when fonts exist and the point lies in the drawing area, ends the
 // entry in progress, stores pending drawing into the picture and starts a new entry at the
