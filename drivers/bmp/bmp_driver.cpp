@@ -338,18 +338,18 @@ uint16_t Decode(int handle, RowOutput* out) {
 }
 
 // The colours an 8-bit picture's pixels use, from a pass over the raster. A raster that ends
-// early or is damaged gives the colours of what could be read (the read entry reports it).
+// early or is damaged gives the colours of what could be read (the read entry reports it);
+// without the memory for the pass the reduction stays the palette's.
 void ScanColours(int handle, const Header& header, driver_indexed::Reduction* reduction) {
   driver_indexed::UsedIndices used;
   driver_indexed::ClearUsed(&used);
   Block packed;
-  if (packed.Allocate(FileRowBytes(header.width, header.bits))) {
-    RowOutput out;
-    out.header = &header;
-    out.packed = packed.data;
-    out.used = &used;
-    Decode(handle, &out);
-  }
+  if (!packed.Allocate(FileRowBytes(header.width, header.bits))) return;
+  RowOutput out;
+  out.header = &header;
+  out.packed = packed.data;
+  out.used = &used;
+  Decode(handle, &out);
   driver_indexed::Reduce(used, header.palette, header.entries, reduction);
 }
 

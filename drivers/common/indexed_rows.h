@@ -4,9 +4,10 @@
 //
 // A file of 8 bits a pixel that uses at most 16 colours opens as a picture of 1 to 4 planes.
 // The information entry finds the colours the pixels use (a pass over them unless the palette
-// alone has no more than two colours) and reports the planes and a palette of those colours; the read entry maps each file index to the record's entry of the same colour, and a
-// pixel whose colour the record lacks is bad data, so a file changed between the two entries
-// cannot put out wrong pixels.
+// alone has no more than two colours) and reports the planes and a palette of those colours; the
+// read entry maps each file index to the record's entry of the same colour, and a pixel whose
+// colour the record lacks is bad data, so a file changed between the two entries cannot put out
+// wrong pixels.
 #pragma once
 
 #include <stdint.h>

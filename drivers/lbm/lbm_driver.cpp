@@ -294,8 +294,8 @@ uint16_t Information(uint8_t* info, const char* path) {
     if (driver_indexed::NeedsPixelPass(reduction)) {
       driver_indexed::UsedIndices used;
       driver_indexed::ClearUsed(&used);
-      DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, &used);
-      driver_indexed::Reduce(used, bitmap.palette, entries, &reduction);
+      if (DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, &used) != kTsyeNoMemory)
+        driver_indexed::Reduce(used, bitmap.palette, entries, &reduction);
     }
     Put16(info + kTsyeInfoWidth, bitmap.width);
     Put16(info + kTsyeInfoHeight, bitmap.height);

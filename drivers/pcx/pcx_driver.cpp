@@ -162,14 +162,16 @@ bool DecodeScanLine(Input& in, Run& run, uint8_t* line, uint32_t size) {
 }
 
 // The colours an 8-bit picture's pixels use, from a pass over its scan lines. A file that ends
-// early gives the colours of the lines it has (the read entry reports the error).
+// early gives the colours of the lines it has (the read entry reports the error); without the
+// memory for the pass the reduction stays the palette's.
 void ScanColours(int handle, const Layout& layout, const uint8_t* palette,
                  driver_indexed::Reduction* reduction) {
   driver_indexed::UsedIndices used;
   driver_indexed::ClearUsed(&used);
   Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
   auto* line = static_cast<uint8_t*>(host->allocate(layout.bytes_per_line));
-  if (in.buffer && line && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize) {
+  bool ran = in.buffer && line && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
+  if (ran) {
     Run run = {0, 0};
     for (uint32_t y = 0; y < layout.height; ++y) {
       if (!DecodeScanLine(in, run, line, layout.bytes_per_line)) break;
@@ -178,7 +180,7 @@ void ScanColours(int handle, const Layout& layout, const uint8_t* palette,
   }
   host->release(line);
   host->release(in.buffer);
-  driver_indexed::Reduce(used, palette, 256, reduction);
+  if (ran) driver_indexed::Reduce(used, palette, 256, reduction);
 }
 
 // Entry 0.

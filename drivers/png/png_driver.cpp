@@ -296,8 +296,8 @@ uint16_t Information(uint8_t* info, const char* path) {
       driver_indexed::ClearUsed(&used);
       session.used = &used;
       session.planes = 1;
-      Guarded(&session, ReadRows);
-      driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
+      if (Guarded(&session, ReadRows) != kTsyeNoMemory)
+        driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
     }
     driver_indexed::PutDepthAndPalette(info, reduction, session.colours, session.colour_count, 8,
                                        session.width, session.height);

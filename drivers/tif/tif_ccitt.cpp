@@ -89,10 +89,11 @@ constexpr Code kModeCodes[] = {
 
 constexpr int kLookBits = 13;  // the longest code
 
-// A table from the next kLookBits bits to the code they begin with: its value in the low 12
-// bits and its length above them; 0 where no code begins.
-struct Lookup {
-  uint16_t entry[1 << kLookBits];
+// A table's codes as numbers, shortest first, so that the frequent short codes match soonest.
+struct Packed {
+  uint16_t code;
+  uint8_t length;
+  uint16_t value;
 };
 
 constexpr int Length(const char* bits) {
@@ -102,37 +103,35 @@ constexpr int Length(const char* bits) {
 }
 
 template <size_t kCount>
-constexpr void Enter(Lookup* table, const Code (&codes)[kCount]) {
-  for (const Code& code : codes) {
-    int length = Length(code.bits);
-    uint32_t prefix = 0;
-    for (int i = 0; i < length; ++i) prefix = prefix << 1 | (code.bits[i] == '1' ? 1u : 0u);
-    uint32_t first = prefix << (kLookBits - length);
-    for (uint32_t k = 0; k < 1u << (kLookBits - length); ++k)
-      table->entry[first + k] = static_cast<uint16_t>(code.value | length << 12);
-  }
-}
+struct Table {
+  Packed codes[kCount];
+};
 
-constexpr Lookup MakeRuns(bool white) {
-  Lookup table = {};
-  if (white) {
-    Enter(&table, kWhiteCodes);
-  } else {
-    Enter(&table, kBlackCodes);
+template <size_t kFirst, size_t kSecond>
+constexpr Table<kFirst + kSecond> Pack(const Code (&first)[kFirst], const Code (&second)[kSecond]) {
+  Table<kFirst + kSecond> table = {};
+  size_t n = 0;
+  for (int length = 1; length <= kLookBits; ++length) {
+    for (size_t part = 0; part < 2; ++part) {
+      size_t count = part == 0 ? kFirst : kSecond;
+      for (size_t i = 0; i < count; ++i) {
+        const Code& code = part == 0 ? first[i] : second[i];
+        if (Length(code.bits) != length) continue;
+        uint16_t bits = 0;
+        for (int k = 0; k < length; ++k)
+          bits = static_cast<uint16_t>(bits << 1 | (code.bits[k] == '1' ? 1 : 0));
+        table.codes[n++] = {bits, static_cast<uint8_t>(length), code.value};
+      }
+    }
   }
-  Enter(&table, kWideCodes);
   return table;
 }
 
-constexpr Lookup MakeModes() {
-  Lookup table = {};
-  Enter(&table, kModeCodes);
-  return table;
-}
+constexpr Code kNoCodes[1] = {{"", 0}};  // no code has no bits: it never matches
 
-constexpr Lookup kWhiteRuns = MakeRuns(true);
-constexpr Lookup kBlackRuns = MakeRuns(false);
-constexpr Lookup kModes = MakeModes();
+constexpr auto kWhiteRuns = Pack(kWhiteCodes, kWideCodes);
+constexpr auto kBlackRuns = Pack(kBlackCodes, kWideCodes);
+constexpr auto kModes = Pack(kModeCodes, kNoCodes);
 
 // Bits, most significant first. Past the end of the data zero bits are supplied, but taking
 // them fails.
@@ -149,7 +148,9 @@ bool Need(Input* in, CcittState* s, int n) {
   return true;
 }
 
-inline uint32_t Peek(const CcittState* s, int n) { return static_cast<uint32_t>(s->bits >> (64 - n)); }
+inline uint32_t Peek(const CcittState* s, int n) {
+  return static_cast<uint32_t>(s->bits >> (64 - n));
+}
 
 inline bool Skip(CcittState* s, int n) {
   if (n > s->count - s->padding) return false;
@@ -159,18 +160,22 @@ inline bool Skip(CcittState* s, int n) {
 }
 
 // One code from the table; its value, or -1.
-int Decode(Input* in, CcittState* s, const Lookup& table) {
+template <size_t kCount>
+int Decode(Input* in, CcittState* s, const Table<kCount>& table) {
   Need(in, s, kLookBits);
-  uint16_t entry = table.entry[Peek(s, kLookBits)];
-  if (entry == 0 || !Skip(s, entry >> 12)) return -1;
-  return entry & 0xFFF;
+  uint32_t next = Peek(s, kLookBits);
+  for (const Packed& code : table.codes) {
+    if (code.length == 0 || next >> (kLookBits - code.length) != code.code) continue;
+    return Skip(s, code.length) ? code.value : -1;
+  }
+  return -1;
 }
 
 // A run of one colour: makeup codes, then a terminating code. -1 when the data is bad.
 int64_t Run(Input* in, CcittState* s, int colour) {
   int64_t total = 0;
   for (;;) {
-    int value = Decode(in, s, colour ? kBlackRuns : kWhiteRuns);
+    int value = colour ? Decode(in, s, kBlackRuns) : Decode(in, s, kWhiteRuns);
     if (value < 0) return -1;
     total += value;
     if (total > s->width) return -1;

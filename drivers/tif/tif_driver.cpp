@@ -328,8 +328,8 @@ uint16_t Information(uint8_t* info, const char* path) {
       driver_indexed::ClearUsed(&used);
       Target target;
       target.used = &used;
-      DecodePicture(&res, &in, dir, &target);
-      driver_indexed::Reduce(used, dir.palette, dir.palette_entries, &reduction);
+      if (DecodePicture(&res, &in, dir, &target) != kTsyeNoMemory)
+        driver_indexed::Reduce(used, dir.palette, dir.palette_entries, &reduction);
     }
     driver_indexed::PutDepthAndPalette(info, reduction, dir.palette, dir.palette_entries, 8,
                                        dir.width, dir.height);

@@ -23,9 +23,8 @@ using namespace drivers_test;
 Picture ColourPicture(int width, int height, int colours) {
   Picture picture = BandedPicture(width, height, 4, 11u + static_cast<uint32_t>(colours), 25);
   for (size_t i = 0; i < picture.indices.size(); ++i)
-    picture.indices[i] = static_cast<uint8_t>(i < static_cast<size_t>(colours)
-                                                  ? i
-                                                  : picture.indices[i] * 7u % colours);
+    picture.indices[i] = static_cast<uint8_t>(
+        i < static_cast<size_t>(colours) ? i : picture.indices[i] * 7u % colours);
   // A seventeenth colour beside the sixteen.
   picture.palette[3 * 16] = 0x80;
   picture.palette[3 * 16 + 1] = 0x40;
@@ -74,8 +73,7 @@ class EightBitFile : public ::testing::TestWithParam<ToolFile> {};
 // 3, 16 and 17 colours: two planes, four planes, refused (the information reports 8 bits).
 TEST_P(EightBitFile, OpensWithTheFewestPlanesOrIsRefused) {
   const ToolFile& file = GetParam();
-  if (!HaveToolOf(file.command))
-    GTEST_SKIP() << "the tool is not installed (setup.sh installs it)";
+  if (!HaveToolOf(file.command)) GTEST_SKIP() << "the tool is not installed (setup.sh installs it)";
   e2e::TempDir dir;
   for (auto [colours, bits] : {std::pair{3, 2}, {16, 4}, {17, 0}}) {
     SCOPED_TRACE(std::to_string(colours) + " colours");
@@ -142,8 +140,8 @@ TEST_P(TiffFormFile, OpensWithThePicturesPixels) {
     GTEST_SKIP() << "the tools are not installed (setup.sh installs them)";
   e2e::TempDir dir;
   // Wide enough for long runs, odd sizes for the edges of tiles and rows.
-  Picture source = form.colours == 2 ? BandedPicture(203, 77, 1, 5, 10)
-                                     : ColourPicture(203, 77, form.colours);
+  Picture source =
+      form.colours == 2 ? BandedPicture(203, 77, 1, 5, 10) : ColourPicture(203, 77, form.colours);
   if (form.colours == 2) {  // black and white, as a PBM gives them
     source.palette.assign(768, 0);
     source.palette[0] = source.palette[1] = source.palette[2] = 255;
@@ -156,7 +154,8 @@ TEST_P(TiffFormFile, OpensWithThePicturesPixels) {
   bool image_magick = std::string(form.command).rfind("convert", 0) == 0;
   if (form.colours == 2 && !image_magick) {
     input = dir.File("SOURCE.PBM");
-    ASSERT_EQ(drivers_test::Run("ppmtopgm '" + ppm + "' | pgmtopbm -threshold > '" + input + "'"), 0);
+    ASSERT_EQ(drivers_test::Run("ppmtopgm '" + ppm + "' | pgmtopbm -threshold > '" + input + "'"),
+              0);
   }
   if (std::string(form.command).rfind("tiffcp", 0) == 0) {
     ASSERT_EQ(drivers_test::Run("pnmtotiff '" + input + "' > '" + plain + "' 2>/dev/null"), 0);
