@@ -14,6 +14,7 @@
 #include <png.h>
 #include <setjmp.h>
 #include <string.h>
+#include <zlib.h>
 
 #include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
@@ -332,6 +333,84 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   return Guarded(&session, ReadRows);
 }
 
+// zlib's memory for the coding trial, from the host.
+voidpf TrialAllocate(voidpf, uInt items, uInt size) {
+  uint64_t bytes = uint64_t{items} * size;
+  return bytes <= 0xFFFFFFFFu ? host->allocate(static_cast<uint32_t>(bytes)) : nullptr;
+}
+void TrialRelease(voidpf, voidpf block) {
+  if (block) host->release(block);
+}
+
+// The bytes `data` deflates to with a level and strategy; 0 when zlib has no memory.
+uint32_t DeflatedSize(const uint8_t* data, uint32_t size, int level, int strategy, uint8_t* scratch,
+                      uint32_t scratch_size) {
+  z_stream z = {};
+  z.zalloc = TrialAllocate;
+  z.zfree = TrialRelease;
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return 0;
+  z.next_in = const_cast<uint8_t*>(data);
+  z.avail_in = size;
+  uint32_t total = 0;
+  int status;
+  do {
+    z.next_out = scratch;
+    z.avail_out = scratch_size;
+    status = deflate(&z, Z_FINISH);
+    total += scratch_size - z.avail_out;
+  } while (status == Z_OK || (status == Z_BUF_ERROR && z.avail_out == 0));
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? total : 0;
+}
+
+// The filter and zlib settings of a palette image's rows, chosen by trying both on a sample of
+// rows from all over the picture. Measured on flat, dithered, scattered-noise and noise
+// pictures of 512 to 4096 pixels square: the "up" filter with the default strategy at level 3
+// makes files the size of other tools' at level 6 or smaller for drawn and dithered pictures,
+// and the "sub" filter with run-length strategy is many times faster on noise for a file about
+// as small; the default level 6 spends most of its time on noise that does not compress.
+void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride) {
+  constexpr uint32_t kSampleRows = 32;
+  const uint32_t row_bytes = (session->width * static_cast<uint32_t>(depth) + 7) / 8;
+  const uint32_t rows = session->height < kSampleRows ? session->height : kSampleRows;
+  const uint32_t sample = rows * (row_bytes + 1);
+  uint8_t* block = static_cast<uint8_t*>(host->allocate(2 * sample + stride + 65536));
+  bool up = true;
+  if (block) {
+    uint8_t* with_up = block;
+    uint8_t* with_sub = with_up + sample;
+    uint8_t* above = with_sub + sample;
+    uint8_t* scratch = above + stride;
+    for (uint32_t i = 0; i < rows; ++i) {
+      uint32_t y = static_cast<uint32_t>(uint64_t{i} * session->height / rows);
+      uint8_t* u = with_up + i * (row_bytes + 1);
+      uint8_t* b = with_sub + i * (row_bytes + 1);
+      memset(above, 0, stride);
+      const uint8_t* row = y > 0 ? session->source(static_cast<uint16_t>(y - 1)) : nullptr;
+      if (row) PlanesToPacked(row, session->width, planes, depth, above);
+      row = session->source(static_cast<uint16_t>(y));
+      if (!row) break;
+      PlanesToPacked(row, session->width, planes, depth, session->rows);
+      u[0] = PNG_FILTER_VALUE_UP;
+      b[0] = PNG_FILTER_VALUE_SUB;
+      for (uint32_t k = 0; k < row_bytes; ++k) {
+        u[1 + k] = static_cast<uint8_t>(session->rows[k] - above[k]);
+        b[1 + k] = static_cast<uint8_t>(session->rows[k] - (k ? session->rows[k - 1] : 0));
+      }
+    }
+    uint32_t up_size = DeflatedSize(with_up, sample, 3, Z_DEFAULT_STRATEGY, scratch, 65536);
+    uint32_t sub_size = DeflatedSize(with_sub, sample, 6, Z_RLE, scratch, 65536);
+    // Run-length coding when it is no more than 5 % larger: it is the faster one.
+    if (up_size != 0 && sub_size != 0 && uint64_t{sub_size} * 100 <= uint64_t{up_size} * 105)
+      up = false;
+    host->release(block);
+  }
+  png_structp png = session->png;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, up ? PNG_FILTER_UP : PNG_FILTER_SUB);
+  png_set_compression_strategy(png, up ? Z_DEFAULT_STRATEGY : Z_RLE);
+  png_set_compression_level(png, up ? 3 : 6);
+}
+
 uint16_t WriteImage(Session* session) {
   png_structp png = session->png;
   const uint8_t* record = session->record;
@@ -360,11 +439,12 @@ uint16_t WriteImage(Session* session) {
     text.text_length = strlen(creator);
     png_set_text(png, session->info, &text, 1);
   }
-  png_write_info(png, session->info);
-
   uint32_t stride = PlaneBytes(session->width) * 4;  // whole groups of 8 pixels at 4 bits
   session->rows = static_cast<uint8_t*>(host->allocate(stride));
   if (!session->rows) return kTsyeNoMemory;
+  ChooseCoding(session, planes, depth, stride);
+  png_write_info(png, session->info);
+
   for (uint32_t y = 0; y < session->height; ++y) {
     const uint8_t* row = session->source(static_cast<uint16_t>(y));
     if (!row) return kTsyeBadData;
