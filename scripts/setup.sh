@@ -6,8 +6,8 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools imagemagick xvfb xauth
-  libgif-dev libtiff-dev
+  netpbm libtiff-tools xvfb xauth python3
+  imagemagick libgif-dev libtiff-dev
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
 )
 missing=()
