@@ -9,8 +9,7 @@
 #error "TSYE_REQUIRE_CORPUS is set for the test programs by tsye_add_tests"
 #endif
 
-#define TSYE_CORPUS_MISSING()                                                \
-  return GTEST_MESSAGE_("the sample corpus is missing",                      \
-                        TSYE_REQUIRE_CORPUS                                  \
-                            ? ::testing::TestPartResult::kFatalFailure       \
-                            : ::testing::TestPartResult::kSkip)
+#define TSYE_CORPUS_MISSING()                                                          \
+  return GTEST_MESSAGE_("the sample corpus is missing",                                \
+                        TSYE_REQUIRE_CORPUS ? ::testing::TestPartResult::kFatalFailure \
+                                            : ::testing::TestPartResult::kSkip)
