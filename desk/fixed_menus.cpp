@@ -1,5 +1,6 @@
 #include "desk/fixed_menus.h"
 
+#include "brushes/brush_set.h"
 #include "canvas/canvas.h"
 #include "colour/colours.h"
 #include "colour/grid.h"
@@ -29,7 +30,6 @@ bool Rotate180(uint16_t) { return false; }
 bool Rotate270(uint16_t) { return false; }
 bool Scale(uint16_t) { return false; }
 bool Smudge(uint16_t) { return false; }
-bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
@@ -50,6 +50,7 @@ bool SetPaletteCommand(uint16_t) {
   const ImageBuffer* picture = DocumentPicture();
   return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
 }
+bool SetBrushCommand(uint16_t) { return SetBrush(); }
 bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
@@ -118,7 +119,7 @@ Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
-    {D, "Set brush   ", {SetBrush}, nullptr},
+    {D, "Set brush   ", {SetBrushCommand}, nullptr},
 }};
 
 // clang-format on
