@@ -277,6 +277,8 @@ TEST(PrinterHeader, ImagesThatLieAreRefused) {
 }
 
 TEST_F(PrinterModules, EntriesThatAreNoModuleLoadNothing) {
+  EXPECT_EQ(LoadPrinterModule(g_resource_file, PrinterHostServices()), nullptr)
+      << "the build's TSYE.RES holds no driver until one is installed";
   std::vector<uint8_t> good = LibraryEntry(0);
   ASSERT_FALSE(good.empty());
   std::vector<uint8_t> wrong_magic = good;
