@@ -285,6 +285,8 @@ TEST_F(PrinterModules, EntriesThatAreNoModuleLoadNothing) {
   wrong_magic[7] = 'X';
   std::vector<uint8_t> no_code = good;
   no_code.resize(8 + kTsyePrinterHeaderSize + 64);
+  std::vector<uint8_t> damaged = good;  // the digest no longer matches the code
+  for (size_t i = good.size() / 2; i < good.size() / 2 + 64; ++i) damaged[i] ^= 0xFF;
   struct Case {
     const char* name;
     std::vector<uint8_t> entry;
@@ -293,6 +295,7 @@ TEST_F(PrinterModules, EntriesThatAreNoModuleLoadNothing) {
       {"no entry", {}},
       {"a wrong magic", wrong_magic},
       {"a body that is no shared object", no_code},
+      {"64 bytes of its code changed", damaged},
       {"the magic alone", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
   };
   for (const Case& c : cases) {
