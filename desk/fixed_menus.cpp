@@ -10,6 +10,7 @@
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
 #include "imagestore/image_buffer.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
@@ -17,7 +18,6 @@ namespace {
 // keys and do nothing when chosen.
 bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
 bool Cut(uint16_t) { return false; }
 bool Copy(uint16_t) { return false; }
 bool Paste(uint16_t) { return false; }
@@ -42,6 +42,7 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 bool GradientCommand(uint16_t) { return SetGradient(); }
 bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
@@ -80,7 +81,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,

@@ -9,6 +9,7 @@ packages=(
   netpbm libtiff-tools xvfb xauth python3
   imagemagick libgif-dev libtiff-dev
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
+  ghostscript poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
