@@ -795,6 +795,9 @@ bool MoveFile(const char* from, const char* to, bool replace) {
     struct stat info;
     if (lstat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info))
       return Fail(kAccessDenied);
+    // The file that takes the name takes the host permissions of the one it replaces too, so
+    // a replaced program stays executable.
+    if (chmod(entry.path.c_str(), info.st_mode & 07777) != 0) return Fail(ErrorFromErrno(errno));
   }
   if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
   return Succeed();

@@ -76,8 +76,8 @@ bool GetAttributes(const char* path, uint8_t* attributes);  // 4300h (exists?)
 bool Rename(const char* from, const char* to);              // 56h
 // 56h as DOS refuses it: a rename onto an existing name, which replaces that file in one step
 // (the old file stays whole under its name until the new one takes it, and the host spelling
-// of the name is kept). The target must be a writable file (else kAccessDenied); a missing
-// target is an ordinary rename. Both names on one drive.
+// of the name and its host permissions are kept). The target must be a writable file (else
+// kAccessDenied); a missing target is an ordinary rename. Both names on one drive.
 bool RenameReplacing(const char* from, const char* to);
 bool MakeDirectory(const char* path);    // 39h: kAccessDenied when the name exists
 bool RemoveDirectory(const char* path);  // 3Ah: the directory must be empty
