@@ -523,6 +523,7 @@ bool SetUpDocument() {
   MarkFreshDrawingSettings();
   g_brush_set.current = 0;
   ReleaseClipboard();
+  ResetTextTool();
   g_modified = 0;
   return true;
 }
@@ -540,6 +541,7 @@ void TearDownDocument() {
   ReleaseFloatingSelection();
   ReleaseClipboard();
   EndTextEntry();
+  DisableTextMenu();
 }
 
 void ReleaseDocumentPicture() { g_document.picture = FreePicture(g_document.picture); }

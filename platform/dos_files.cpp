@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -698,8 +699,9 @@ uint16_t Write(int handle, const void* buffer, uint16_t count) {
   while (done < count) {
     ssize_t n = write(h->fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC) return FailCount(kWriteFault);
-    if (n <= 0) break;  // a full disk is a short count, not an error
+    // A full disk, or a file-size limit reached, is a short count, not an error.
+    if (n < 0 && errno != ENOSPC && errno != EFBIG) return FailCount(kWriteFault);
+    if (n <= 0) break;
     done = static_cast<uint16_t>(done + n);
   }
   Succeed();
@@ -975,6 +977,9 @@ std::string ProgramFolder() {
 }  // namespace
 
 void Reset() {
+  // A file-size limit (ulimit -f) must make a write come up short, as a full disk does, instead
+  // of ending the program with its signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (Handle& h : state.handles) {
     if (h.kind == HandleKind::kFile) close(h.fd);
     h = Handle();

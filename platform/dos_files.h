@@ -21,6 +21,9 @@
 // names, upper-cased. A file created under a new name gets the name in upper case on the host,
 // as DOS would have stored it; an existing host name keeps its spelling.
 //
+// A write that finds the disk full, or the process's file-size limit reached, writes what fits
+// and returns the short count (the limit's signal is ignored, so it cannot end the program).
+//
 // Handles 0..4 are the standard devices; files get 5 and up (at most 20 open at once).
 #pragma once
 

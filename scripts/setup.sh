@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
   netpbm libtiff-tools xvfb xauth
+  libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -172,7 +172,7 @@ int TsyeMain(int argc, char** argv) {
   size_t path_length = strnlen(g_config.resource_path, sizeof g_config.resource_path - 1);
   std::memcpy(resource_name, g_config.resource_path, path_length);
   std::memcpy(resource_name + path_length, kResourceFileName, sizeof kResourceFileName);
-  g_resource_file = resources::OpenResourceFile(resource_name);
+  g_resource_file = resources::OpenResourceFileForReading(resource_name);
   if (!g_resource_file) {
     PrintLine(kMessageResourceFile);
     return 1;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/format_driver.h"
 #include "resources/format_modules.h"
 
@@ -29,11 +30,6 @@ constexpr size_t kMaxEntryLength = 0xFFFF;
 int Fail(const std::string& message) {
   std::fprintf(stderr, "modpack: %s\n", message.c_str());
   return 1;
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace

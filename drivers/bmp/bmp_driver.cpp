@@ -14,6 +14,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
 #include "drivers/common/packed_rows.h"
 #include "drivers/common/record.h"
@@ -31,19 +32,6 @@ constexpr uint32_t kLargestRecordDimension = 0xFFFF;
 constexpr uint32_t kCompressionNone = 0;
 constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint16_t kInputBufferSize = 4096;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 // A host file handle, closed when the entry returns on whatever path.
 struct File {

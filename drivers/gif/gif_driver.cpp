@@ -24,6 +24,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
 #include "drivers/common/record.h"
 
@@ -43,12 +44,6 @@ const TsyeHostServices* host = nullptr;
 constexpr uint16_t kBufferSize = 8192;
 constexpr int kMaxCodes = 4096;
 constexpr uint16_t kOptionGif87a = 0x1000;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // What the header blocks say about the first image.
 struct Image {

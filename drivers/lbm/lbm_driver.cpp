@@ -23,6 +23,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
 #include "drivers/common/record.h"
 
@@ -40,24 +41,6 @@ const TsyeHostServices* host = nullptr;
 
 constexpr uint16_t kBufferSize = 8192;
 constexpr uint16_t kOptionUncompressed = 0x0001;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t GetBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t GetBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-void PutBig16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutBig32(uint8_t* p, uint32_t v) {
-  PutBig16(p, v >> 16);
-  PutBig16(p + 2, v);
-}
 
 // Moves the reader to a file offset at or after the current one.
 bool SkipTo(Reader* r, uint32_t offset) {

@@ -20,6 +20,7 @@
 
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/record.h"
 
 namespace pcx {
@@ -43,12 +44,6 @@ constexpr uint8_t kEgaPalette[48] = {0,   0,  0,  0,   0,  170, 0,   170, 0,  0,
                                      170, 0,  0,  170, 0,  170, 170, 85,  0,  170, 170, 170,
                                      85,  85, 85, 85,  85, 255, 85,  255, 85, 85,  255, 255,
                                      255, 85, 85, 255, 85, 255, 255, 255, 85, 255, 255, 255};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The header's picture, checked for what this driver can lay out.
 struct Layout {

@@ -15,6 +15,7 @@
 #include <setjmp.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
 #include "drivers/common/packed_rows.h"
 #include "drivers/common/record.h"
@@ -26,12 +27,6 @@ const TsyeHostServices* host = nullptr;
 
 constexpr uint32_t kLargestRecordDimension = 0xFFFF;
 constexpr uint16_t kInputBufferSize = 4096;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 uint32_t PlaneBytes(uint32_t width) { return (width + 7) / 8; }
 

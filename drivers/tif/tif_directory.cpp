@@ -80,15 +80,6 @@ uint16_t Failure(const Input& in) { return in.failed ? kTsyeErrorReading : kTsye
 
 }  // namespace
 
-uint16_t Get16(const uint8_t* p, bool big_endian) {
-  return static_cast<uint16_t>(big_endian ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
-}
-
-uint32_t Get32(const uint8_t* p, bool big_endian) {
-  return big_endian ? static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]
-                    : static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-}
-
 void StartInput(Input* in, int handle, uint8_t* buffer, uint32_t capacity, uint32_t file_size) {
   in->handle = handle;
   in->buffer = buffer;

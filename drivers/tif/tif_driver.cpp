@@ -44,11 +44,6 @@ using namespace tif;
 
 constexpr uint32_t kInputBytes = 8192;
 
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 // Opens the file and reads its directory through a new input buffer.
 uint16_t OpenPicture(const char* path, Resources* res, Input* in, Directory* dir) {
   res->handle = g_host->open(path, kTsyeOpenRead);

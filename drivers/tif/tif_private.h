@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/format_driver.h"
 
 namespace tif {
@@ -129,9 +130,6 @@ uint16_t ReadDirectory(Input* in, Directory* dir);
 // false when the field's values are not inside the file or the type is not a number.
 bool ReadFieldValues(Input* in, const Directory& dir, const Field& field, uint32_t first,
                      uint32_t count, uint32_t* out);
-
-uint16_t Get16(const uint8_t* p, bool big_endian);
-uint32_t Get32(const uint8_t* p, bool big_endian);
 
 // Strip decoders. Each keeps its state between rows, since PackBits runs and LZW strings may
 // run on from one row into the next inside a strip.

@@ -1,10 +1,8 @@
 // The documents as a user meets them: the real program run headless with input scripts, its
 // screen shots and the files it leaves, checked against netpbm where pictures cross over.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <utime.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -44,10 +42,12 @@ std::string Choose(const std::string& name) {
 // one or more runs. With TSYE_TEST_SHOT_DIR set, the shots are kept there to be looked at.
 class Session {
  public:
-  e2e::RunResult Run(const std::string& script, std::vector<std::string> arguments = {}) {
+  e2e::RunResult Run(const std::string& script, std::vector<std::string> arguments = {},
+                     uint64_t file_size_limit = 0) {
     e2e::Run run;
     run.script = script;
     run.arguments = std::move(arguments);
+    run.file_size_limit = file_size_limit;
     e2e::RunResult result = e2e::RunProgram(run, dir_.path);
     KeepShots();
     return result;
@@ -372,30 +372,6 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
   }
 }
 
-// The file-size limit of the process stands in for a disk that fills up: writes beyond it fail
-// (the signal that would end the program is ignored, and a program started meanwhile inherits
-// both).
-class DiskSpace {
- public:
-  explicit DiskSpace(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~DiskSpace() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  DiskSpace(const DiskSpace&) = delete;
-  DiskSpace& operator=(const DiskSpace&) = delete;
-
- private:
-  rlimit saved_;
-  void (*previous_)(int);
-};
-
 TEST(Documents, ADiskFillingUpDuringSaveLeavesTheOldFileByteForByte) {
   if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   Session session;
@@ -413,14 +389,12 @@ TEST(Documents, ADiskFillingUpDuringSaveLeavesTheOldFileByteForByte) {
   ASSERT_TRUE(e2e::ReadFile(session.File("TARGET.PCX"), &old_bytes));
   const std::vector<std::string> before = session.Listing();
 
-  e2e::RunResult result;
-  {
-    DiskSpace space(150000);
-    result = session.Run("wait 8000\n" + kSaveAs + Choose("TARGET") +
-                             "shot question.png\nkey Enter\nwait 500\nshot failed.png\n"
-                             "key Enter\nwait 50\n",
-                         {"NOISE.PCX"});
-  }
+  // The file-size limit (`ulimit -f`) stands in for a disk that fills up; the program must
+  // neither die of the signal such a limit sends nor leave what it wrote behind.
+  const e2e::RunResult result = session.Run(
+      "wait 8000\n" + kSaveAs + Choose("TARGET") +
+          "shot question.png\nkey Enter\nwait 500\nshot failed.png\nkey Enter\nwait 50\n",
+      {"NOISE.PCX"}, 150000);
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 92, "Overwrite existing file?"));
   EXPECT_TRUE(ShowsText(session.Shot("failed.png"), kAlertX, 90, "Error writing file"));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drivers/bmp/bmp_driver.h"
+#include "drivers/common/bytes.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -27,15 +28,6 @@ class Bmp : public drivers_test::DriverTest {
 
 // --- Crafted files ---------------------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  Put16(v, at, x);
-  Put16(v, at + 2, x >> 16);
-}
-
 struct Fields {
   uint32_t header_size = 40;  // 12: the OS/2 core header
   int width = 4, height = 2;  // a negative height is a top-down file
@@ -53,21 +45,22 @@ std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& raster) {
   std::vector<uint8_t> file(14 + f.header_size + entry_size * f.palette_entries, 0);
   file[0] = 'B';
   file[1] = 'M';
-  Put32(file, 2, static_cast<uint32_t>(file.size() + raster.size()));
-  Put32(file, 10, f.raster_offset >= 0 ? f.raster_offset : static_cast<uint32_t>(file.size()));
-  Put32(file, 14, f.header_size);
+  Put32(file.data() + 2, static_cast<uint32_t>(file.size() + raster.size()));
+  Put32(file.data() + 10,
+        f.raster_offset >= 0 ? f.raster_offset : static_cast<uint32_t>(file.size()));
+  Put32(file.data() + 14, f.header_size);
   if (core) {
-    Put16(file, 18, static_cast<uint32_t>(f.width));
-    Put16(file, 20, static_cast<uint32_t>(f.height));
-    Put16(file, 22, static_cast<uint32_t>(f.planes));
-    Put16(file, 24, static_cast<uint32_t>(f.bits));
+    Put16(file.data() + 18, static_cast<uint32_t>(f.width));
+    Put16(file.data() + 20, static_cast<uint32_t>(f.height));
+    Put16(file.data() + 22, static_cast<uint32_t>(f.planes));
+    Put16(file.data() + 24, static_cast<uint32_t>(f.bits));
   } else {
-    Put32(file, 18, static_cast<uint32_t>(f.width));
-    Put32(file, 22, static_cast<uint32_t>(f.height));
-    Put16(file, 26, static_cast<uint32_t>(f.planes));
-    Put16(file, 28, static_cast<uint32_t>(f.bits));
-    if (f.header_size >= 20) Put32(file, 30, f.compression);
-    if (f.header_size >= 36) Put32(file, 46, f.colours_used);
+    Put32(file.data() + 18, static_cast<uint32_t>(f.width));
+    Put32(file.data() + 22, static_cast<uint32_t>(f.height));
+    Put16(file.data() + 26, static_cast<uint32_t>(f.planes));
+    Put16(file.data() + 28, static_cast<uint32_t>(f.bits));
+    if (f.header_size >= 20) Put32(file.data() + 30, f.compression);
+    if (f.header_size >= 36) Put32(file.data() + 46, f.colours_used);
   }
   std::vector<uint8_t> palette = DistinctPalette();
   for (int i = 0; i < f.palette_entries; ++i) {
@@ -475,10 +468,7 @@ TEST_F(Bmp, WrittenFilesAreUncompressedBottomUp) {
     ASSERT_EQ(drivers_test::Encode(kBmpDriver, saved, size.planes, 0x200, path), kTsyeOk);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(e2e::ReadFile(path, &bytes));
-    auto get32 = [&](size_t at) {
-      return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-             static_cast<uint32_t>(bytes[at + 3]) << 24;
-    };
+    auto get32 = [&](size_t at) { return Get32(bytes.data() + at); };
     int bits = size.planes == 1 ? 1 : 4;
     uint32_t row_bytes = (size.width * bits + 31) / 32 * 4;
     uint32_t offset = 14 + 40 + 4 * (1u << bits);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/mac/mac_driver.h"
 #include "tests/support/driver_checks.h"
 
@@ -63,10 +64,7 @@ Rgb OnThePage(const Picture& picture) {
   return page;
 }
 
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b.at(at)) << 24 | b.at(at + 1) << 16 | b.at(at + 2) << 8 |
-         b.at(at + 3);
-}
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) { return GetBig32(b.data() + at); }
 
 // CRC-16/XMODEM, computed here bit by bit from its definition.
 uint16_t Crc(const std::vector<uint8_t>& b, size_t count) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/pcx/pcx_driver.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
@@ -38,11 +39,6 @@ struct Fields {
   int planes = 1, bytes_per_line = 2;
   bool no_palette = false;
 };
-
-void Put16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> file(128, 0);
@@ -319,10 +315,10 @@ TEST_F(Pcx, WrittenHeaderHasEvenLinesAndThePalette) {
     EXPECT_EQ(bytes[2], 1);
     EXPECT_EQ(bytes[3], 1);
     EXPECT_EQ(bytes[65], 4);
-    int bytes_per_line = bytes[66] | bytes[67] << 8;
+    int bytes_per_line = Get16(&bytes[66]);
     EXPECT_EQ(bytes_per_line % 2, 0);
     EXPECT_GE(bytes_per_line, (width + 7) / 8);
-    EXPECT_EQ((bytes[8] | bytes[9] << 8) + 1, width);
+    EXPECT_EQ(Get16(&bytes[8]) + 1, width);
     EXPECT_TRUE(std::equal(saved.palette.begin(), saved.palette.begin() + 48, bytes.begin() + 16));
   }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/png/png_driver.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
@@ -223,7 +224,7 @@ TEST_F(Png, EscFromTheSinkCancels) {
 
 // The chunk starting at `at` (its length field) of a PNG file, with its CRC made right again.
 void FixCrc(std::vector<uint8_t>& file, size_t at) {
-  uint32_t length = file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+  uint32_t length = GetBig32(&file[at]);
   uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + at + 4, length + 4));
   for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
@@ -232,7 +233,7 @@ void FixCrc(std::vector<uint8_t>& file, size_t at) {
 size_t FindChunk(const std::vector<uint8_t>& file, const char* type) {
   for (size_t at = 8; at + 8 <= file.size();) {
     if (std::memcmp(&file[at + 4], type, 4) == 0) return at;
-    uint32_t length = file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    uint32_t length = GetBig32(&file[at]);
     at += 12 + length;
   }
   return 0;
@@ -384,11 +385,6 @@ TEST_F(Png, RoundTripsKeepPixelsAndPalette) {
   }
 }
 
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
-         bytes[at + 3];
-}
-
 // A palette image of 1, 2 or 4 bits, not interlaced, with 2^planes palette entries and the
 // creator text the host put in the record as its "Software".
 TEST_F(Png, WrittenFilesArePaletteImages) {
@@ -401,18 +397,18 @@ TEST_F(Png, WrittenFilesArePaletteImages) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(e2e::ReadFile(path, &bytes));
     ASSERT_GT(bytes.size(), 33u);
-    EXPECT_EQ(Get32(bytes, 16), static_cast<uint32_t>(size.width));
-    EXPECT_EQ(Get32(bytes, 20), static_cast<uint32_t>(size.height));
+    EXPECT_EQ(GetBig32(bytes.data() + 16), static_cast<uint32_t>(size.width));
+    EXPECT_EQ(GetBig32(bytes.data() + 20), static_cast<uint32_t>(size.height));
     EXPECT_EQ(bytes[24], size.planes == 3 ? 4 : size.planes);  // depth
     EXPECT_EQ(bytes[25], PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(bytes[28], PNG_INTERLACE_NONE);
     size_t plte = FindChunk(bytes, "PLTE");
     ASSERT_NE(plte, 0u);
-    EXPECT_EQ(Get32(bytes, plte), 3u << size.planes);
+    EXPECT_EQ(GetBig32(bytes.data() + plte), 3u << size.planes);
     size_t text = FindChunk(bytes, "tEXt");
     ASSERT_NE(text, 0u);
     const char expected[] = "Software\0Tessary 16 1.0e";
-    EXPECT_EQ(Get32(bytes, text), sizeof expected - 1);
+    EXPECT_EQ(GetBig32(bytes.data() + text), sizeof expected - 1);
     EXPECT_EQ(std::memcmp(&bytes[text + 8], expected, sizeof expected - 1), 0);
     EXPECT_NE(FindChunk(bytes, "IEND"), 0u);
   }

@@ -5,13 +5,12 @@
 #include "imagestore/image_store.h"
 #include "platform/ems.h"
 #include "platform/farheap.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/xms.h"
 #include "shell/config_block.h"
 
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 class ImageStoreTest : public ::testing::Test {
  protected:

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "drivers/common/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 
@@ -65,12 +66,6 @@ void CountedRelease(void* block) {
 }
 const TsyeHostServices kCounted = {CountedOpen,  CountedCreate, CountedClose,    CountedRead,
                                    CountedWrite, CountedSeek,   CountedAllocate, CountedRelease};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The read in progress, for the collecting sink.
 Rows* rows_in_progress = nullptr;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "drivers/common/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/machine.h"
@@ -38,12 +39,6 @@ const TsyeHostServices kServices = {HostOpen,  HostCreate, HostClose,    HostRea
                                     HostWrite, HostSeek,   HostAllocate, HostRelease};
 
 std::string mapped_folder;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The decode in progress, for the row sink.
 Picture* sink_picture = nullptr;
@@ -124,8 +119,7 @@ uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_pat
   uint16_t result = driver.information(info.data(), path.c_str());
   ReadRecord(info.data(), picture);
   if (unpacked_size) {
-    const uint8_t* p = info.data() + kTsyeInfoUnpackedSize;
-    *unpacked_size = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    *unpacked_size = Get32(info.data() + kTsyeInfoUnpackedSize);
   }
   return result;
 }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,12 @@ RunResult RunProgram(const Run& run, const std::string& working_dir) {
     setenv("TSYE_VIDEO", "headless", 1);
     setenv("TSYE_SCRIPT", script_path.c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (run.file_size_limit != 0) {
+      rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(run.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::string program =
         run.program.find('/') == std::string::npos ? DistDir() + "/" + run.program : run.program;
     std::vector<char*> argv;

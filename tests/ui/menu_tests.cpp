@@ -642,13 +642,14 @@ class ProgramMenus : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
+TEST_F(ProgramMenus, BarShowsItsTitlesAboveTwoInkLines) {
   e2e::RunResult result = RunScript("");
   ASSERT_EQ(result.status, 0) << result.output;
   e2e::Screen start = Shot("start.png");
   Rendered rendered;
-  const char* titles[] = {" Desk", " File", " Edit", " Extra"};
-  for (int i = 0; i < 4; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
+  // The four fixed menus, then the Fonts and Text menus; Colour and Tools follow them.
+  const char* titles[] = {" Desk", " File", " Edit", " Extra", " Fonts", " Text"};
+  for (int i = 0; i < 6; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
   for (int x = 0; x < 640; x += 7) {
     EXPECT_EQ(start.At(x, 0), Grey(15)) << x;
     EXPECT_EQ(start.At(x, 9), Grey(15)) << x;
@@ -656,7 +657,8 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  for (int x = 256; x < 640; ++x)
+  // Eight menus in all: nothing right of the eighth title's place.
+  for (int x = 64 * 8; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
@@ -719,11 +721,11 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 }
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
-  // y = 10 is the bar's bottom edge, outside it; x = 300 is right of the last title. Then
+  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
   // About and Clipboard are chosen (drop-down) and do nothing yet.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
-      "click 300 5\nwait 30\nshot right.png\n"
+      "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
       "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
