@@ -29,8 +29,8 @@ bool Copy(int source, int target, int32_t size, int32_t patch_offset, const uint
     if (dos::Read(source, chunk, want) != want) return false;
     // The part of the patch that falls into this chunk.
     int32_t from = patch_offset > done ? patch_offset : done;
-    int32_t to = patch_offset + patch_length < done + want ? patch_offset + patch_length
-                                                           : done + want;
+    int32_t to =
+        patch_offset + patch_length < done + want ? patch_offset + patch_length : done + want;
     if (from < to)
       std::memcpy(chunk + (from - done), patch + (from - patch_offset),
                   static_cast<size_t>(to - from));

@@ -29,8 +29,8 @@ struct PrinterRecord {
 };
 
 struct Installer {
-  uint8_t block[kConfigBlockSize];  // the settings as read, edited in memory until saved
-  int program = 0;                  // TSYE.EXE, open for reading and updating
+  uint8_t block[kConfigBlockSize];          // the settings as read, edited in memory until saved
+  int program = 0;                          // TSYE.EXE, open for reading and updating
   resources::ResourceHandle resources = 0;  // TSYE.RES, 0 when not open
   resources::ResourceHandle library = 0;    // TSYEPDR.RES, 0 when not open
   PrinterRecord* printers = nullptr;        // far-heap list; null when the library is empty

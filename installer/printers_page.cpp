@@ -137,8 +137,8 @@ const char* ChangeCopy(const Installer& state, const char* copy_name, uint32_t i
 
 void Apply(Installer* state, int selected) {
   ShowStatus(" Wait...");
-  uint32_t id = selected > 0 && selected < state->printer_count ? state->printers[selected].id
-                                                                : kNoPrinterId;
+  uint32_t id =
+      selected > 0 && selected < state->printer_count ? state->printers[selected].id : kNoPrinterId;
   const char* error = " Error writing new resource to %s";
   char copy_name[kTemporaryNameSize];
   if (CopyBeside(state->resources, 0, nullptr, 0, copy_name)) {

@@ -14,11 +14,11 @@ void ShowTitle(const char* program_name, const char* page_name) {
   console::GotoXY(1, 1);
   console::SetAttribute(kHighlight);
   console::Printf("   %s installer version %d.%d", program_name, 1, 0);
+  console::ClearToEndOfLine();  // the bar spans the screen
   if (page_name) {
     console::GotoXY(60, 1);
     console::Puts(page_name);
   }
-  console::ClearToEndOfLine();
   console::SetAttribute(kNormal);
 }
 

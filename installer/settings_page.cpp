@@ -24,24 +24,25 @@ constexpr const char kPrinterNames[9][24] = {
     "PostScript 150 DPI", "PostScript 300 DPI", "Dot matrix        "};
 constexpr const char* kPorts[] = {"LPT1", "LPT2", "LPT3"};
 constexpr const char* kStartupFunctions[] = {" NONE  ", " NEW   ", " OPEN  ", " ABOUT "};
-constexpr const char* kMenuTypes[] = {" PULL DOWN ", " DROP DOWN "};  // 1, 2
+constexpr const char* kMenuTypes[] = {" PULL DOWN ", " DROP DOWN "};   // 1, 2
 constexpr const char* kImageMemories[] = {" DOS ", " XMS ", " EMS "};  // 1, 2, 3
 
 enum class Kind {
-  kNamedSet,   // a value from `first` on, shown by name, stepped with wrap-around
-  kBit,        // one bit, " YES " or " NO  "
-  kFullScreen, // 0 or FFFFh
-  kNumber,     // edited; stored when inside [lowest, highest]
-  kText,       // edited; upper-cased; empty input keeps the old text
-  kPath,       // edited; upper-cased; a backslash appended
+  kNamedSet,    // a value from `first` on, shown by name, stepped with wrap-around
+  kBit,         // one bit, " YES " or " NO  "
+  kFullScreen,  // 0 or FFFFh
+  kNumber,      // edited; stored when inside [lowest, highest]
+  kText,        // edited; upper-cased; empty input keeps the old text
+  kPath,        // edited; upper-cased; a backslash appended
 };
 
 struct Field {
   const char* label;
   size_t offset;
   Kind kind;
-  // kNamedSet: the names, what goes before them, their count and the value of the first. kBit: the mask, and whether
-  // a set bit means YES. kNumber: the limits. kText, kPath: the longest input and field size.
+  // kNamedSet: the names, what goes before them, their count and the value of the first. kBit: the
+  // mask, and whether a set bit means YES. kNumber: the limits. kText, kPath: the longest input and
+  // field size.
   const char* const* names = nullptr;
   const char* name_prefix = "";
   int count = 0;
@@ -101,22 +102,23 @@ const Field kFields[] = {
     NamedSet("          Startup function:", offsetof(ConfigBlock, startup_function),
              kStartupFunctions, 4, 0),
     Text("         Default file type:", offsetof(ConfigBlock, file_type), Kind::kText, 3, 4),
-    Text(" File type for save screen:", offsetof(ConfigBlock, screen_save_type), Kind::kText, 3,
-         4),
+    Text(" File type for save screen:", offsetof(ConfigBlock, screen_save_type), Kind::kText, 3, 4),
     Text("    Palette file extension:", offsetof(ConfigBlock, palette_extension), Kind::kText, 3,
          4),
     Text("      Brush file extension:", offsetof(ConfigBlock, brush_extension), Kind::kText, 3, 4),
     Number("       Small airbrush size:", offsetof(ConfigBlock, airbrush_small), 3, 47),
     Number("       Large airbrush size:", offsetof(ConfigBlock, airbrush_large), 3, 47),
     NamedSet("                 Menu type:", offsetof(ConfigBlock, menu_type), kMenuTypes, 2, 1),
-    NamedSet("              Image memory:", offsetof(ConfigBlock, image_memory), kImageMemories,
-             3, 1),
+    NamedSet("              Image memory:", offsetof(ConfigBlock, image_memory), kImageMemories, 3,
+             1),
     Text("                 Drive map:", offsetof(ConfigBlock, drive_map), Kind::kText, 26, 27),
     Text("           Path to TSY.RES:", offsetof(ConfigBlock, resource_path), Kind::kPath, 48, 81),
 };
 constexpr int kFieldCount = static_cast<int>(sizeof kFields / sizeof kFields[0]);
 
-uint16_t Word(const Installer& state, const Field& field) { return Get16(state.block + field.offset); }
+uint16_t Word(const Installer& state, const Field& field) {
+  return Get16(state.block + field.offset);
+}
 void SetWord(Installer* state, const Field& field, uint16_t value) {
   Put16(state->block + field.offset, value);
 }

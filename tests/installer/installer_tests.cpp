@@ -129,10 +129,10 @@ std::vector<Entry> EntriesOf(const Bytes& file) {
   size_t at = 75;
   for (uint16_t i = 0; i < Get16(file.data() + 73); ++i) {
     if (at + 10 > file.size()) break;
-    Entry entry{std::string(file.begin() + static_cast<long>(at),
-                            file.begin() + static_cast<long>(at) + 4),
-                Get32(file.data() + at + 4),
-                {}};
+    Entry entry{
+        std::string(file.begin() + static_cast<long>(at), file.begin() + static_cast<long>(at) + 4),
+        Get32(file.data() + at + 4),
+        {}};
     uint16_t length = Get16(file.data() + at + 8);
     if (at + 10 + length > file.size()) break;
     entry.data.assign(file.begin() + static_cast<long>(at) + 10,
@@ -250,8 +250,10 @@ TEST(Installer, PageSelectorAndSettingsPageShowTheirTextsWhereTheyBelong) {
   EXPECT_EQ(selector.Attribute(4, 14), 0x0F);
 
   TextShot settings = installation.Shot("shot-settings.txt");
-  EXPECT_EQ(settings.Row(1).substr(0, 59), "   Tessary 16 installer version 1.0" + std::string(24, ' '));
+  EXPECT_EQ(settings.Row(1).substr(0, 59),
+            "   Tessary 16 installer version 1.0" + std::string(24, ' '));
   EXPECT_EQ(settings.TextFrom(60, 1), "RUN TIME DEFAULTS");
+  for (int column : {1, 40, 60, 80}) EXPECT_EQ(settings.Attribute(column, 1), 0x70) << column;
   EXPECT_EQ(settings.TextFrom(1, 25),
             "   \x17 moves, \x11\xC4\xD9 toggles or edits, Esc aborts, F10 saves changes");
   const char* const kRows[] = {
@@ -333,16 +335,16 @@ const FieldCase kFieldCases[] = {
      offsetof(ConfigBlock, new_width), 2, 640, nullptr},
     {"width left empty", 2, Typed(""), "         Default new width: 640",
      offsetof(ConfigBlock, new_width), 2, 640, nullptr},
-    {"the editor starts with the number", 2, "key Enter\nkey Backspace\nkey Backspace\ntype 7\n"
-                                             "key Enter\n",
+    {"the editor starts with the number", 2,
+     "key Enter\nkey Backspace\nkey Backspace\ntype 7\n"
+     "key Enter\n",
      "         Default new width: 67", offsetof(ConfigBlock, new_width), 2, 67, nullptr},
     {"depth 32", 3, Typed("32"), "         Default new depth: 32", offsetof(ConfigBlock, new_depth),
      2, 32, nullptr},
-    {"MacBinary", 4, Enters(1), "          Macbinary header: NO", offsetof(ConfigBlock,
-                                                                          macbinary_option),
-     2, 2, nullptr},
-    {"IFF", 5, Enters(1), "    Compress IFF/LBM files: NO", offsetof(ConfigBlock, iff_option), 2,
-     1, nullptr},
+    {"MacBinary", 4, Enters(1), "          Macbinary header: NO",
+     offsetof(ConfigBlock, macbinary_option), 2, 2, nullptr},
+    {"IFF", 5, Enters(1), "    Compress IFF/LBM files: NO", offsetof(ConfigBlock, iff_option), 2, 1,
+     nullptr},
     {"TIFF", 6, Enters(1), "       Compress TIFF files: NO", offsetof(ConfigBlock, tiff_option), 2,
      0x10, nullptr},
     {"GIF", 7, Enters(1), "      Create GIF 87a files: YES", offsetof(ConfigBlock, gif_option), 2,
@@ -434,8 +436,11 @@ TEST(Installer, FieldMovesWrapAndJump) {
     std::string keys;
     int row;
   };
-  const Move kMoves[] = {{"key Up\n", 22}, {"key End\nkey Down\n", 3}, {"key End\n", 22},
-                         {"key End\nkey Home\n", 3}, {"key Down\nkey Down\nkey Up\n", 4}};
+  const Move kMoves[] = {{"key Up\n", 22},
+                         {"key End\nkey Down\n", 3},
+                         {"key End\n", 22},
+                         {"key End\nkey Home\n", 3},
+                         {"key Down\nkey Down\nkey Up\n", 4}};
   for (const Move& move : kMoves) {
     SCOPED_TRACE(move.keys);
     Installation installation;
@@ -461,8 +466,7 @@ TEST(Installer, LineEditorOverwritesInsertsDeletesAndMoves) {
       {"key Esc\ntype abcd\nkey Left\nkey Left\nkey Backspace\n", "acd_" + underscores, "ACD"},
       {"key Esc\ntype abcd\nkey Home\nkey Right\nkey Del\n", "acd_" + underscores, "ACD"},
       {"key Esc\ntype abcd\nkey Backspace\n", "abc_" + underscores, "ABC"},
-      {"key Esc\ntype abcd\nkey Home\nkey End\ntype e\n", "abcde" + std::string(21, '_'),
-       "ABCDE"},
+      {"key Esc\ntype abcd\nkey Home\nkey End\ntype e\n", "abcde" + std::string(21, '_'), "ABCDE"},
       {"key Esc\ntype abcd\nkey Home\nkey Del\nkey Del\nkey Del\nkey Del\nkey Del\n",
        std::string(26, '_'), "ABCDEFGHIJ"},  // emptied: the old text stays
   };
@@ -488,7 +492,8 @@ TEST(Installer, EnteringTheSettingsPageFillsAnEmptyResourcePath) {
       installation.Configure("key F1\nshot ../shot.txt\nkey Esc\nkey F10\n",
                              {{"TSYE_DRIVE_C", installation.Folder()}}, installation.File("WORK"));
   EXPECT_EQ(result.status, 0) << result.output;
-  EXPECT_EQ(installation.Shot("shot.txt").TextFrom(4, 22), "           Path to TSY.RES: C:\\WORK\\");
+  EXPECT_EQ(installation.Shot("shot.txt").TextFrom(4, 22),
+            "           Path to TSY.RES: C:\\WORK\\");
   Bytes program = ReadBytes(installation.File("WORK/TSYE.EXE"));
   ASSERT_GE(program.size(), kConfigBlockOffset + kConfigBlockSize);
   EXPECT_EQ(Text(Bytes(program.begin() + kConfigBlockOffset, program.end()),
@@ -524,8 +529,7 @@ TEST(Installer, AProgramFileItCannotUseIsReportedAndLeftAlone) {
   const StartCase kCases[] = {
       {"missing", [](Installation* i) { fs::remove(i->File("TSYE.EXE")); },
        "Error locating TSYE.EXE."},
-      {"read-only",
-       [](Installation* i) { fs::permissions(i->File("TSYE.EXE"), fs::perms(0555)); },
+      {"read-only", [](Installation* i) { fs::permissions(i->File("TSYE.EXE"), fs::perms(0555)); },
        "Error locating TSYE.EXE."},
       {"shorter than the block",
        [](Installation* i) {
@@ -537,11 +541,20 @@ TEST(Installer, AProgramFileItCannotUseIsReportedAndLeftAlone) {
        "Error locating configuration block."},
       {"a damaged magic", [](Installation* i) { i->SetBlockBytes(3, {'E'}); },
        "Error locating configuration block."},
-      {"major version 2", [](Installation* i) { i->SetBlockBytes(4, {2, 0}); },
+      {"major version 2",
+       [](Installation* i) {
+         i->SetBlockBytes(4, {2, 0});
+       },
        "Incorrect installer version."},
-      {"minor version 1", [](Installation* i) { i->SetBlockBytes(6, {1, 0}); },
+      {"minor version 1",
+       [](Installation* i) {
+         i->SetBlockBytes(6, {1, 0});
+       },
        "Incorrect installer version."},
-      {"revision 102", [](Installation* i) { i->SetBlockBytes(8, {102, 0}); },
+      {"revision 102",
+       [](Installation* i) {
+         i->SetBlockBytes(8, {102, 0});
+       },
        "Incorrect installer version."},
   };
   for (const StartCase& c : kCases) {
@@ -692,14 +705,18 @@ TEST(Installer, DamagedResourceFilesGiveShortListsOrMessagesAndStayWhole) {
          AddEntries(i->File("TSYE.RES"), {{"PDRV", 0, PrinterDriver("Colour inkjet")}});
          i->Write("TSYEPDR.RES", BuildResourceFile({}));
        },
-       {""}, nullptr, false},
+       {""},
+       nullptr,
+       false},
       {"a library that counts more entries than it has",
        [](Installation* i) {
          Bytes library = Library();
          Put16(library.data() + 73, 60);
          i->Write("TSYEPDR.RES", library);
        },
-       {"None", "Dot matrix 9-pin", "Colour inkjet", kLongName}, nullptr, false},
+       {"None", "Dot matrix 9-pin", "Colour inkjet", kLongName},
+       nullptr,
+       false},
       {"a library whose last entry runs past its end",
        [](Installation* i) {
          Bytes library = BuildResourceFile({{"PDRV", 7, PrinterDriver("Dot matrix 9-pin")},
@@ -707,19 +724,25 @@ TEST(Installer, DamagedResourceFilesGiveShortListsOrMessagesAndStayWhole) {
          library.resize(library.size() - 20);
          i->Write("TSYEPDR.RES", library);
        },
-       {"None", "Dot matrix 9-pin"}, nullptr, false},
+       {"None", "Dot matrix 9-pin"},
+       nullptr,
+       false},
       {"a driver entry shorter than its magic",
        [](Installation* i) {
          i->Write("TSYEPDR.RES", BuildResourceFile({{"PDRV", 7, Bytes{'V', 'O', 'R', 'N'}},
                                                     {"PDRV", 3, PrinterDriver("Colour inkjet")}}));
        },
-       {"None", "Colour inkjet"}, nullptr, false},
+       {"None", "Colour inkjet"},
+       nullptr,
+       false},
       {"an installed driver too short to have a name",
        [](Installation* i) {
          AddEntries(i->File("TSYE.RES"), {{"PDRV", 0, Bytes{'V', 'O', 'R', 'N', 'P', 'R'}}});
          i->Write("TSYEPDR.RES", Library());
        },
-       {"None", "Dot matrix 9-pin", "Colour inkjet", kLongName}, nullptr, false},
+       {"None", "Dot matrix 9-pin", "Colour inkjet", kLongName},
+       nullptr,
+       false},
       {"a resource file that counts more entries than it has",
        [](Installation* i) {
          Bytes file = ReadBytes(i->File("TSYE.RES"));
@@ -728,17 +751,26 @@ TEST(Installer, DamagedResourceFilesGiveShortListsOrMessagesAndStayWhole) {
          i->Write("TSYEPDR.RES", Library());
        },
        {"None", "Dot matrix 9-pin", "Colour inkjet", kLongName},
-       " Error writing new resource to TSYE.RES", true},
-      {"no library", [](Installation* i) { fs::remove(i->File("TSYEPDR.RES")); }, {}, nullptr,
+       " Error writing new resource to TSYE.RES",
+       true},
+      {"no library",
+       [](Installation* i) { fs::remove(i->File("TSYEPDR.RES")); },
+       {},
+       nullptr,
        true},
       {"a library that is no resource file",
-       [](Installation* i) { i->Write("TSYEPDR.RES", Bytes(200, 'x')); }, {}, nullptr, true},
+       [](Installation* i) { i->Write("TSYEPDR.RES", Bytes(200, 'x')); },
+       {},
+       nullptr,
+       true},
       {"no resource file",
        [](Installation* i) {
          fs::remove(i->File("TSYE.RES"));
          i->Write("TSYEPDR.RES", Library());
        },
-       {}, nullptr, true},
+       {},
+       nullptr,
+       true},
   };
   for (const DamageCase& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -780,9 +812,9 @@ TEST(Installer, DamagedResourceFilesGiveShortListsOrMessagesAndStayWhole) {
         EXPECT_TRUE(installed.empty());
       } else {
         ASSERT_EQ(installed.size(), 1u);
-        EXPECT_EQ(installed[0].data.size() > 53 ? std::string(reinterpret_cast<const char*>(
-                                                      installed[0].data.data() + 53))
-                                                : "",
+        EXPECT_EQ(installed[0].data.size() > 53
+                      ? std::string(reinterpret_cast<const char*>(installed[0].data.data() + 53))
+                      : "",
                   c.listed.back());
       }
     }
@@ -797,8 +829,9 @@ TEST(Installer, AResourceFileThatCannotBeRewrittenKeepsItsDriver) {
   Bytes before = ReadBytes(installation.File("TSYE.RES"));
   {
     DiskSpace disk(before.size() / 2);
-    installation.Configure("key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\n"
-                           "key F9\n");
+    installation.Configure(
+        "key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\n"
+        "key F9\n");
   }
   EXPECT_EQ(installation.Shot("shot.txt").TextFrom(1, 25),
             " Error writing new resource to TSYE.RES");
@@ -864,8 +897,8 @@ TEST(Installer, ThePaintProgramStartsWithTheSavedSettings) {
       "shot shot-menu.png\n";
   for (bool drop_down : {false, true}) {
     SCOPED_TRACE(drop_down ? "drop-down menus by option" : "as configured");
-    result = installation.Paint(script, drop_down ? std::vector<std::string>{"/DDM"}
-                                                  : std::vector<std::string>{});
+    result = installation.Paint(
+        script, drop_down ? std::vector<std::string>{"/DDM"} : std::vector<std::string>{});
     EXPECT_EQ(result.status, 0) << result.output;
     e2e::Screen asked, picture;
     ASSERT_TRUE(e2e::ReadPng(installation.File("shot-new.png"), &asked));
