@@ -37,7 +37,7 @@ struct ShownPicture {
     SetInterfaceColours(15, 0, 7, 12, 3);
     InitMainWindow();
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     picture = AllocatePicture(kWidth, kHeight, kWidth / 8, kPlanes * kWidth / 8, kPlanes, 0);
     if (!picture) return;
     std::vector<uint8_t> row(picture->stride);

@@ -2,3 +2,5 @@
 
 BrushSet g_brush_set = {};
 const uint8_t kBuiltInBrushSet[kBrushSetBytes] = {};
+
+void ResetCurrentBrush() { g_brush_set.current = 0; }

@@ -7,6 +7,7 @@
 constexpr int kBrushCount = 8;
 constexpr int kBrushShapeBytes = 36;
 constexpr int kBrushSetBytes = kBrushCount * kBrushShapeBytes;  // 288
+constexpr int kBrushSize = 16;                                  // pixels each way
 
 struct BrushSet {
   uint8_t shapes[kBrushSetBytes];
@@ -16,3 +17,6 @@ struct BrushSet {
 extern BrushSet g_brush_set;
 // The program's own set, used until the resource file gives one: eight empty shapes.
 extern const uint8_t kBuiltInBrushSet[kBrushSetBytes];
+
+// A new or opened picture paints with brush 0.
+void ResetCurrentBrush();

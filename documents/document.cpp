@@ -9,7 +9,10 @@
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
 #include "canvas/tool_palette.h"
+#include "colour/colour_menu.h"
+#include "colour/colours.h"
 #include "colour/grid.h"
+#include "desk/fixed_menus.h"
 #include "documents/format_io.h"
 #include "documents/message_format.h"
 #include "edit/clipboard.h"
@@ -19,7 +22,6 @@
 #include "resources/format_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/program_state.h"
 #include "text/text_tool.h"
 #include "ui/alerts.h"
@@ -54,12 +56,6 @@ void MarkDocumentItems(bool open) {
                    kExtraSetBrush})
     Mark(g_extra_menu, item, on);
   for (int item = kExtraNoLine; item <= kExtraLastLine; ++item) Mark(g_extra_menu, item, on);
-}
-
-// The line items with the one of the 1-point line checked, the grid off.
-void MarkFreshDrawingSettings() {
-  Mark(g_extra_menu, kExtraNoLine + 1, kMarkChecked);
-  Mark(g_extra_menu, kExtraGrid, kMarkEnabled);
 }
 
 void DisableEditItems() {
@@ -517,19 +513,22 @@ bool SetUpDocument() {
   SetCanvasMode(static_cast<int16_t>(g_config.full_screen));
   ReleaseFloatingSelection();
   SelectTool(0);
-  g_grid_on = 0;
-  g_grid_width = 8;
-  g_grid_height = 8;
-  MarkFreshDrawingSettings();
-  g_brush_set.current = 0;
+  SetLineWidth(&g_extra_menu, kExtraNoLine + 1);
+  ResetGrid();
+  ResetCurrentBrush();
   ReleaseClipboard();
   ResetTextTool();
   g_modified = 0;
+  const auto colours = static_cast<uint16_t>(1u << g_document.picture->planes);
+  SizeColourMenu(colours);
+  ResetColours(colours);
+  ResetGradient();
   return true;
 }
 
 void TearDownDocument() {
   TearDownCanvas();
+  ForgetCurrentTool();
   uint8_t grey[kPaletteBytes];
   StartupPalette(grey);
   ChooseInterfaceColours(grey);
@@ -538,6 +537,9 @@ void TearDownDocument() {
   g_document_open = 0;
   MarkDocumentItems(false);
   DisableEditItems();
+  ClearColours();
+  SizeColourMenu(16);
+  ResetColourMenu();
   ReleaseFloatingSelection();
   ReleaseClipboard();
   EndTextEntry();

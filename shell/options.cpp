@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imagestore/image_buffer.h"
 #include "shell/config_block.h"
 
 namespace {

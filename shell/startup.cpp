@@ -8,6 +8,7 @@
 #include "canvas/tool_palette.h"
 #include "colour/colour_menu.h"
 #include "desk/about.h"
+#include "desk/fixed_menus.h"
 #include "documents/document.h"
 #include "documents/save_screen.h"
 #include "edit/clipboard.h"
@@ -21,7 +22,6 @@
 #include "platform/timer.h"
 #include "platform/video_bios.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/options.h"
 #include "shell/program_state.h"
 #include "shell/resource_scan.h"
@@ -131,11 +131,18 @@ void DispatchPress(Point point, uint16_t buttons) {
   }
 }
 
+// An ordinary key that neither the selection, the hot keys nor a text entry took would wait at
+// the head of the buffer, in front of every hot key, until some dialog took it as its answer:
+// it is read away. Extended keys the hot keys have already read.
+void DropStrayKey() {
+  if (KeyWaiting() && (PeekKey() & 0xFF) != 0) ReadKey();
+}
+
 void MainLoop() {
   while (g_running) {
     NudgeFloatingSelection();
     MenuHotKeys();
-    TextToolKey();
+    if (!TextToolKey()) DropStrayKey();
     Point point;
     uint16_t buttons = PollMouse(&point);
     if (buttons == 0) continue;
@@ -179,7 +186,7 @@ int TsyeMain(int argc, char** argv) {
   }
 
   ApplyOptions(argc, argv);
-  ChooseBackend(g_config.image_memory);
+  ChooseBackend(g_config.image_memory, g_config.conventional_reserve_kb);
 
   if (ResetMouse() == 0) {
     PrintLine(kMessageNoMouse);

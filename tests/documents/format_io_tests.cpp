@@ -85,7 +85,7 @@ class FormatIoTest : public ::testing::Test {
     toolkit_test::PowerOnScreen();
     dos::SetCurrentDrive(3);
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     fake = FakeFile();
   }
   void TearDown() override {
@@ -224,7 +224,7 @@ TEST_F(FormatIoTest, DeepPcxFilesAreRefusedWithTooManyColours) {
     drivers_test::Bind(kPcxDriver);
     toolkit_test::PowerOnScreen();
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     const std::string path = drivers_test::DosPath(Host("DEEP.PCX"));
     const uint32_t in_use = farheap::BytesInUse();
     farheap::SetCapacityKb(0);

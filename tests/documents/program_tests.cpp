@@ -1,6 +1,7 @@
 // The documents as a user meets them: the real program run headless with input scripts, its
 // screen shots and the files it leaves, checked against netpbm where pictures cross over.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <utime.h>
 
 #include <cstdlib>
@@ -212,9 +213,19 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   const e2e::Screen full = session.Shot("full.png");
   EXPECT_EQ(full.At(0, 12), kWhite) << "full screen: the picture from the left edge";
   EXPECT_EQ(full.At(623, 463), kWhite);
-  EXPECT_EQ(open.At(40, 200), open.At(40, 400)) << "windowed: desktop left of the canvas";
-  EXPECT_NE(open.At(40, 200), kWhite);
-  EXPECT_TRUE(SameScreens(session.Shot("windowed.png"), open)) << "back to the first layout";
+  EXPECT_EQ(open.At(4, 200), open.At(4, 400)) << "windowed: desktop left of the canvas";
+  EXPECT_NE(open.At(4, 200), kWhite);
+  // Back from full screen the tool palette is built anew with every icon raised, so the
+  // marquee's icon (12, 19)-(43, 50) stays raised until the next tool selection.
+  const auto with_marquee_icon_of = [](e2e::Screen shot, const e2e::Screen& from) {
+    for (int y = 19; y <= 50; ++y)
+      for (int x = 12; x <= 43; ++x) shot.pixels[static_cast<size_t>(y) * 640 + x] = from.At(x, y);
+    return shot;
+  };
+  const e2e::Screen windowed = session.Shot("windowed.png");
+  EXPECT_FALSE(SameScreens(windowed, open)) << "the marquee's icon raised";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(windowed, open), open))
+      << "back to the first layout";
 
   const e2e::Screen info = session.Shot("info.png");
   EXPECT_TRUE(ShowsText(info, 56, 56, "Get File Information"));
@@ -227,7 +238,7 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   EXPECT_TRUE(ShowsText(info, 56, 114, "Colours...........16"));
 
   const e2e::Screen after = session.Shot("after.png");
-  EXPECT_TRUE(SameScreens(after, open)) << "every window closed again";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(after, open), open)) << "every window closed again";
   drivers_test::Rgb screen_save;
   ASSERT_TRUE(Decode(session.File("SCREEN.PCX"), &screen_save));
   EXPECT_TRUE(ScreenSaved(screen_save, after));
@@ -369,6 +380,69 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
     if (c.written) {
       EXPECT_TRUE(session.Exists(c.written));
     }
+  }
+}
+
+// --- Keys typed ahead ---------------------------------------------------------------------------
+
+TEST(Documents, AStrayKeyOnTheDesktopIsDroppedAndHotKeysStillWork) {
+  Session session;
+  e2e::RunResult result = session.Run("wait 100\ntype a\nwait 50\nkey Enter\nwait 50\n" +
+                                      std::string("key alt+n\nwait 50\nshot new.png\n"));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("new.png"), 56, 58, "New")) << "Alt+N opened New";
+}
+
+// Keys typed while a menu is down wait until something reads them: the questions that guard
+// unsaved work must not take them as answers.
+TEST(Documents, TheQuestionsGuardingWorkIgnoreKeysTypedBeforeTheyAppeared) {
+  // The File menu pulled down, a key typed, then the item clicked.
+  auto typed_into_menu = [](const char* key, int item) {
+    return "click 85 4\nwait 20\nkey " + std::string(key) + "\nwait 20\nclick 120 " +
+           std::to_string(16 + 10 * item) + "\nwait 50\n";
+  };
+  struct Case {
+    const char* name;
+    std::string before;  // what the run does first
+    std::vector<std::string> arguments;
+    std::string typed;
+    int line_y;
+    const char* question;
+    std::string answer;  // declines, so that the run goes on
+  };
+  const std::string cancel = "click 160 130\nwait 50\n";
+  const Case cases[] = {
+      {"quit", "", {}, typed_into_menu("Enter", 10), 92, "Do you want to quit?", "key Esc\n"},
+      {"save changes",
+       kNew + "click 300 200\nwait 50\n",
+       {},
+       typed_into_menu("Esc", 10),
+       82,
+       "Do you want to save the",
+       cancel},
+      {"overwrite",
+       "wait 3000\n",
+       {"PIC.PCX"},
+       typed_into_menu("Enter", 3),
+       92,
+       "Overwrite existing file?",
+       "key Esc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    ASSERT_EQ(session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC")).status, 0);
+    const utimbuf long_ago = {700000000, 700000000};
+    ASSERT_EQ(utime(session.File("PIC.PCX").c_str(), &long_ago), 0);
+    e2e::RunResult result = session.Run("wait 100\n" + c.before + c.typed + "shot question.png\n" +
+                                            c.answer + "wait 50\n" + "shot after.png\n",
+                                        c.arguments);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, c.line_y, c.question));
+    EXPECT_TRUE(session.Exists("after.png")) << "the answer was the one given after the question";
+    struct stat info;
+    ASSERT_EQ(stat(session.File("PIC.PCX").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, long_ago.modtime) << "nothing written";
   }
 }
 

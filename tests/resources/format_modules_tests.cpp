@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,9 +47,10 @@ TEST(FormatModules, RegistersTheFirstTwentyWithAGoodMagic) {
   std::vector<uint8_t> bad = FormatModule("VORNXXXX", "BAD", "Wrong magic");
   ASSERT_EQ(AddResource(handle, "IFMT", 100, static_cast<uint16_t>(bad.size()), bad.data()), 1);
   for (int i = 0; i < 21; ++i) {
-    std::string extension = "F" + std::to_string(10 + i);
-    std::string name = "Format number " + std::to_string(i);
-    std::vector<uint8_t> data = FormatModule("VORNIFMT", extension.c_str(), name.c_str());
+    char extension[4], name[24];
+    std::snprintf(extension, sizeof extension, "F%d", 10 + i);
+    std::snprintf(name, sizeof name, "Format number %d", i);
+    std::vector<uint8_t> data = FormatModule("VORNIFMT", extension, name);
     ASSERT_EQ(AddResource(handle, "IFMT", static_cast<uint32_t>(i),
                           static_cast<uint16_t>(data.size()), data.data()),
               1);
@@ -137,24 +139,30 @@ TEST(ModulePacker, PackedPcxModuleHasItsHeaderAndScrambledBody) {
   EXPECT_EQ(body, module);
 }
 
-int RunModpack(const std::string& arguments) {
-  return std::system((std::string(MODPACK) + " " + arguments + " >/dev/null 2>&1").c_str());
+// The packer's exit status for `module` -> `out` with the key given as hex digits.
+int RunModpack(const std::string& module, const std::string& out, const char* key) {
+  std::string command = MODPACK;
+  for (const std::string& argument : {module, out, std::string(key)})
+    command.append(" '").append(argument).append("'");
+  command += " >/dev/null 2>&1";
+  return std::system(command.c_str());
 }
+
+constexpr const char* kBuildKey = "5A3C96E1B7D2480F";
 
 TEST(ModulePacker, RefusesWhatCannotBecomeAnEntry) {
   e2e::TempDir dir;
   std::vector<uint8_t> big(65536 - 8 - kModuleHeaderSize, 0x7F);
   ASSERT_TRUE(e2e::WriteFile(dir.File("big.so"), big));
   std::string out = dir.File("OUT.IFM");
-  EXPECT_NE(RunModpack("'" + dir.File("big.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(dir.File("big.so"), out, kBuildKey), 0);
   EXPECT_FALSE(std::filesystem::exists(out));
-  std::string pcx = std::string("'") + TSYE_PCX_MODULE + "' '" + out + "' ";
-  EXPECT_NE(RunModpack(pcx + "5A3C96E1B7D248"), 0);  // a short key
-  EXPECT_NE(RunModpack("'" + dir.File("none.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(TSYE_PCX_MODULE, out, "5A3C96E1B7D248"), 0);  // a short key
+  EXPECT_NE(RunModpack(dir.File("none.so"), out, kBuildKey), 0);
   ASSERT_TRUE(e2e::WriteFile(dir.File("junk.so"), std::vector<uint8_t>(100, 1)));
-  EXPECT_NE(RunModpack("'" + dir.File("junk.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(dir.File("junk.so"), out, kBuildKey), 0);
   EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_EQ(RunModpack(pcx + "5A3C96E1B7D2480F"), 0);
+  EXPECT_EQ(RunModpack(TSYE_PCX_MODULE, out, kBuildKey), 0);
   EXPECT_EQ(HostBytes(out), HostBytes(PackedPcxPath()));
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/fixed_menus.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/host_link.h"
@@ -19,7 +20,6 @@
 #include "platform/mouse.h"
 #include "platform/vga.h"
 #include "resources/resource_file.h"
-#include "shell/fixed_menus.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 #include "ui/input.h"

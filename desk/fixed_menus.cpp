@@ -1,6 +1,8 @@
-#include "shell/fixed_menus.h"
+#include "desk/fixed_menus.h"
 
 #include "canvas/canvas.h"
+#include "colour/colours.h"
+#include "colour/grid.h"
 #include "desk/about.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
@@ -25,11 +27,7 @@ bool Rotate180(uint16_t) { return false; }
 bool Rotate270(uint16_t) { return false; }
 bool Scale(uint16_t) { return false; }
 bool Smudge(uint16_t) { return false; }
-bool Gradient(uint16_t) { return false; }
 bool SetPalette(uint16_t) { return false; }
-bool ToggleGrid(uint16_t) { return false; }
-bool GridSetup(uint16_t) { return false; }
-bool SetLineWidth(uint16_t) { return false; }  // one command for items 5..11
 bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
@@ -44,6 +42,10 @@ bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
+bool GradientCommand(uint16_t) { return SetGradient(); }
+bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
+bool GridSetupCommand(uint16_t) { return GridSetup(); }
+bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
 
@@ -97,18 +99,18 @@ Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
 }};
 
 Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
-    {D, "Gradient \004D ", {Gradient}, nullptr},
+    {D, "Gradient \004D ", {GradientCommand}, nullptr},
     {D, "Set palette ", {SetPalette}, nullptr},
-    {D, "Grid \004G     ", {ToggleGrid}, nullptr},
-    {D, "Grid setup  ", {GridSetup}, nullptr},
+    {D, "Grid \004G     ", {GridCommand}, nullptr},
+    {D, "Grid setup  ", {GridSetupCommand}, nullptr},
     kSeparator,
-    {D, "No line     ", {SetLineWidth}, nullptr},
-    {D, "1 pt line   ", {SetLineWidth}, nullptr},
-    {D, "3 pt line   ", {SetLineWidth}, nullptr},
-    {D, "5 pt line   ", {SetLineWidth}, nullptr},
-    {D, "7 pt line   ", {SetLineWidth}, nullptr},
-    {D, "9 pt line   ", {SetLineWidth}, nullptr},
-    {D, "11 pt line  ", {SetLineWidth}, nullptr},
+    {D, "No line     ", {LineWidthCommand}, nullptr},
+    {D, "1 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "3 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "5 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "7 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "9 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
     {D, "Set brush   ", {SetBrush}, nullptr},
