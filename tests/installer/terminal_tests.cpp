@@ -45,8 +45,7 @@ class TerminalRun {
       fs::copy_file(e2e::DistDir() + "/" + name, dir_.File(name));
     std::string command = "cd " + Quoted(dir_.path) +
                           " && env -u TSYE_VIDEO -u TSYE_SCRIPT LC_ALL=C.UTF-8 TERM=" + terminal +
-                          " " + Quoted(e2e::DistDir() + "/installer") +
-                          "; echo EXIT=$?; sleep 600";
+                          " " + Quoted(e2e::DistDir() + "/installer") + "; echo EXIT=$?; sleep 600";
     Tmux("-f /dev/null new-session -d -s run -x " + std::to_string(width) + " -y " +
          std::to_string(height) + " " + Quoted(command));
   }
@@ -116,8 +115,9 @@ TEST(InstallerTerminal, ShowsTheSettingsPageWithItsColoursAndCharacters) {
               "   Tessary 16 installer version 1.0                        RUN TIME DEFAULTS");
     EXPECT_EQ(Trimmed(page[2]), "              Default printer: PostScript 100 DPI");
     EXPECT_EQ(Trimmed(page[21]), "              Path to TSY.RES: Z:\\");
-    EXPECT_EQ(Trimmed(page[24]),
-              "   \u21A8 moves, \u25C4\u2500\u2518 toggles or edits, Esc aborts, F10 saves changes");
+    EXPECT_EQ(
+        Trimmed(page[24]),
+        "   \u21A8 moves, \u25C4\u2500\u2518 toggles or edits, Esc aborts, F10 saves changes");
     // Enter on the first field shows the next printer.
     run.Keys("Enter");
     EXPECT_TRUE(run.WaitFor("Default printer: PostScript 150 DPI"));
