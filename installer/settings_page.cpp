@@ -16,7 +16,7 @@ constexpr int kLabelColumn = 4;
 constexpr int kValueColumn = 31;  // the blank before the value; values start one further
 constexpr int kFirstRow = 3;
 // A value never reaches the last column, so that printing it never moves to the next row.
-constexpr int kLongestValue = console::kColumns - kValueColumn - 1;
+constexpr int kLongestValue = console::kColumns - kValueColumn;  // columns 31 to 79
 
 constexpr const char kPrinterNames[9][24] = {
     "LaserJet 75 DPI   ", "LaserJet 100 DPI  ", "LaserJet 150 DPI  ",

@@ -26,9 +26,14 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
+// Whole files in one read: the program file is megabytes, and the tests read it often.
 Bytes ReadBytes(const std::string& path) {
-  Bytes bytes;
-  EXPECT_TRUE(e2e::ReadFile(path, &bytes)) << path;
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  EXPECT_TRUE(in) << path;
+  if (!in) return {};
+  Bytes bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return bytes;
 }
 
@@ -418,14 +423,12 @@ TEST(Installer, EveryFieldTogglesStepsOrEditsAndTheSaveWritesOnlyThatField) {
     // Nothing else of the block, and nothing outside it, changes.
     Bytes program_after = installation.Program();
     ASSERT_EQ(program_after.size(), program_before.size());
-    for (size_t i = 0; i < program_before.size(); ++i) {
-      bool in_field = i >= kConfigBlockOffset + c.offset &&
-                      i < kConfigBlockOffset + c.offset + static_cast<size_t>(c.width);
-      if (!in_field && program_after[i] != program_before[i]) {
-        ADD_FAILURE() << "byte " << i << " of TSYE.EXE changed";
-        break;
-      }
-    }
+    const size_t field = kConfigBlockOffset + c.offset;
+    EXPECT_EQ(std::memcmp(program_after.data(), program_before.data(), field), 0);
+    const size_t rest = field + static_cast<size_t>(c.width);
+    EXPECT_EQ(std::memcmp(program_after.data() + rest, program_before.data() + rest,
+                          program_before.size() - rest),
+              0);
     EXPECT_TRUE(installation.Leftovers().empty());
   }
 }
@@ -510,12 +513,40 @@ TEST(Installer, AbortLeavesTheProgramByteForByteAndSaveKeepsItExecutable) {
   EXPECT_NE(result.output.find("Aborted"), std::string::npos) << result.output;
   EXPECT_EQ(installation.Program(), before);
 
-  result = installation.Configure(ToField(0) + "key Enter\n" + kSaveFromSettings);
+  // F10 on the settings page goes back to the selector too, where F10 saves.
+  result = installation.Configure(ToField(0) + "key Enter\nkey F10\nkey F10\n");
   EXPECT_NE(result.output.find("TSYE.EXE updated."), std::string::npos) << result.output;
-  EXPECT_NE(installation.Program(), before);
+  EXPECT_EQ(Word(installation.Block(), offsetof(ConfigBlock, default_printer)), 6);
   struct stat info;
   ASSERT_EQ(stat(installation.File("TSYE.EXE").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0755u);
+}
+
+// Values the configurator never writes: shown blank (texts cut to their field and to the
+// screen), left alone by Enter, and saved as they were.
+TEST(Installer, ValuesOutsideTheirSetsAreShownBlankAndKept) {
+  Installation installation;
+  installation.SetBlockBytes(offsetof(ConfigBlock, default_printer), {12, 0});
+  installation.SetBlockBytes(offsetof(ConfigBlock, printer_port), {7, 0});
+  installation.SetBlockBytes(offsetof(ConfigBlock, startup_function), {9, 0});
+  installation.SetBlockBytes(offsetof(ConfigBlock, menu_type), {0, 0});
+  installation.SetBlockBytes(offsetof(ConfigBlock, image_memory), {4, 0});
+  installation.SetBlockBytes(offsetof(ConfigBlock, file_type), {'A', 'B', 'C', 'D'});
+  installation.SetBlockBytes(offsetof(ConfigBlock, drive_map), Bytes(27, 'Q'));
+  installation.SetBlockBytes(offsetof(ConfigBlock, resource_path), Bytes(81, 'X'));
+  Bytes before = installation.Block();
+  std::string script = "key F1\n";
+  for (int downs : {0, 1, 9, 16, 17})
+    script += "key Home\n" + ToField(downs).substr(7) + "key Enter\n";
+  e2e::RunResult result = installation.Configure(script + "shot shot.txt\n" + kSaveFromSettings);
+  EXPECT_EQ(result.status, 0) << result.output;
+  TextShot shot = installation.Shot("shot.txt");
+  for (int row : {3, 4, 12, 19, 20}) EXPECT_EQ(shot.TextFrom(31, row), "") << row;
+  EXPECT_EQ(shot.TextFrom(31, 13), " ABCD");
+  EXPECT_EQ(shot.TextFrom(31, 21), " " + std::string(27, 'Q'));
+  EXPECT_EQ(shot.TextFrom(31, 22), " " + std::string(48, 'X'));
+  EXPECT_EQ(shot.TextFrom(1, 23), "");
+  EXPECT_EQ(installation.Block(), before);
 }
 
 // --- The start checks ---------------------------------------------------------------------------
@@ -820,6 +851,32 @@ TEST(Installer, DamagedResourceFilesGiveShortListsOrMessagesAndStayWhole) {
     }
     EXPECT_TRUE(installation.Leftovers().empty());
   }
+}
+
+// More drivers than the screen has rows: the list scrolls to the cursor and keeps clear of
+// the status line.
+TEST(Installer, ALongPrinterListScrollsWithTheCursor) {
+  Installation installation;
+  std::vector<Entry> drivers;
+  for (uint32_t id = 1; id <= 30; ++id)
+    drivers.push_back({"PDRV", id, PrinterDriver("Printer " + std::to_string(id))});
+  installation.Write("TSYEPDR.RES", BuildResourceFile(drivers));
+  installation.Configure(
+      "key F2\nshot shot-top.txt\nkey Up\nshot shot-end.txt\nkey Enter\n"
+      "key F10\nkey F9\n");
+  TextShot top = installation.Shot("shot-top.txt");
+  EXPECT_EQ(top.TextFrom(4, 3), "\xF0 None");
+  EXPECT_EQ(top.TextFrom(4, 23), "  Printer 20");
+  EXPECT_EQ(top.TextFrom(1, 24), "");
+  TextShot end = installation.Shot("shot-end.txt");
+  EXPECT_EQ(end.TextFrom(4, 3), "  Printer 10");
+  EXPECT_EQ(end.TextFrom(4, 23), "  Printer 30");
+  EXPECT_EQ(end.Attribute(4, 23), 0x70);
+  EXPECT_EQ(end.TextFrom(1, 25).substr(0, 14), "   \x17 to move, ");
+  std::vector<Entry> installed =
+      OfType(EntriesOf(ReadBytes(installation.File("TSYE.RES"))), "PDRV");
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_EQ(installed[0].data, PrinterDriver("Printer 30"));
 }
 
 TEST(Installer, AResourceFileThatCannotBeRewrittenKeepsItsDriver) {
