@@ -3,10 +3,12 @@
 #include "canvas/canvas.h"
 #include "colour/colours.h"
 #include "colour/grid.h"
+#include "colour/palette.h"
 #include "desk/about.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
+#include "imagestore/image_buffer.h"
 
 namespace {
 
@@ -27,7 +29,6 @@ bool Rotate180(uint16_t) { return false; }
 bool Rotate270(uint16_t) { return false; }
 bool Scale(uint16_t) { return false; }
 bool Smudge(uint16_t) { return false; }
-bool SetPalette(uint16_t) { return false; }
 bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
@@ -45,6 +46,10 @@ bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 bool GradientCommand(uint16_t) { return SetGradient(); }
 bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
 bool GridSetupCommand(uint16_t) { return GridSetup(); }
+bool SetPaletteCommand(uint16_t) {
+  const ImageBuffer* picture = DocumentPicture();
+  return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
+}
 bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
@@ -100,7 +105,7 @@ Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
 
 Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "Gradient \004D ", {GradientCommand}, nullptr},
-    {D, "Set palette ", {SetPalette}, nullptr},
+    {D, "Set palette ", {SetPaletteCommand}, nullptr},
     {D, "Grid \004G     ", {GridCommand}, nullptr},
     {D, "Grid setup  ", {GridSetupCommand}, nullptr},
     kSeparator,

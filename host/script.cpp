@@ -196,8 +196,24 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     std::string_view text = words.rest;
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.empty()) return fail("missing text to type");
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
+      const char c = text[at];
       Stroke stroke{};
+      if (static_cast<uint8_t>(c) >= 0x80) {
+        // Beyond ASCII: the character's code page 437 code, as Alt and the number pad type it.
+        uint32_t character = 0;
+        const size_t start = at;
+        const bool valid = host_keys::NextUtf8Character(text, &at, &character);
+        stroke.code = valid ? host_keys::TypedCharacterCode(character) : 0;
+        if (stroke.code == 0) {
+          return fail("no key types the character \"" +
+                      std::string(text.substr(start, at - start)) + "\"");
+        }
+        stroke.key = host_keys::Key::kCharacter;
+        command->strokes.push_back(stroke);
+        continue;
+      }
+      ++at;
       if (c == '\t') {
         stroke.key = host_keys::Key::kTab;
       } else if (host_keys::IsTypable(c)) {
@@ -242,6 +258,7 @@ void Advance(Runner* runner) {
 }
 
 uint16_t StrokeCode(const Stroke& stroke, uint8_t shift_state) {
+  if (stroke.code != 0) return stroke.code;
   host_keys::Modifiers modifiers = stroke.modifiers;
   if (shift_state & 0x03) modifiers.shift = true;
   if (shift_state & 0x04) modifiers.ctrl = true;

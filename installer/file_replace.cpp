@@ -62,7 +62,7 @@ bool CopyBeside(int source, int32_t patch_offset, const uint8_t* patch, uint16_t
 }
 
 bool MoveIntoPlace(const char* temporary, const char* target) {
-  if (dos::RenameReplacing(temporary, target)) return true;
+  if (dos::ReplaceFile(temporary, target)) return true;
   dos::Delete(temporary);
   return false;
 }

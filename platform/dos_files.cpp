@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -775,6 +776,73 @@ bool GetAttributes(const char* path, uint8_t* attributes) {
 }
 
 namespace {
+// Writes the whole of `source` over the file `target` opens, in place: room for all of it is
+// reserved before the first byte changes, and the file is cut to the new length only once the
+// new content is written and on the disk. kWriteFault when there is no room (nothing changed
+// then) or a write fails.
+bool CopyOver(int source, const std::string& target) {
+  struct stat from;
+  if (fstat(source, &from) != 0) return Fail(kReadFault);
+  int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) return Fail(ErrorFromErrno(errno));
+  struct stat to;
+  bool ok = fstat(out, &to) == 0;
+  if (ok && from.st_size > to.st_size) {
+    if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, from.st_size) != 0) {
+      // A file system that cannot reserve: at least the free space must be there.
+      struct statvfs disk;
+      ok = (errno == EOPNOTSUPP || errno == ENOSYS) && fstatvfs(out, &disk) == 0 &&
+           static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >=
+               static_cast<uint64_t>(from.st_size - to.st_size);
+    }
+  }
+  std::vector<uint8_t> buffer(ok ? 65536 : 0);
+  for (off_t offset = 0; ok && offset < from.st_size;) {
+    ssize_t n = pread(source, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = pwrite(out, buffer.data() + done, static_cast<size_t>(n - done), offset + done);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+    offset += n;
+  }
+  ok = ok && fsync(out) == 0 && ftruncate(out, from.st_size) == 0 && fsync(out) == 0;
+  close(out);
+  return ok ? Succeed() : Fail(kWriteFault);
+}
+
+// The complete new file `source` takes the place of the existing file `target` (`info` its
+// status) and keeps what made the old one the user's file. A file with one name is replaced
+// in one step by the new file, which first gets the old one's owner (where that is allowed)
+// and mode; a file with other names (hard links), or one the new file cannot be renamed onto
+// (another file system), is overwritten in place, so every name keeps seeing it.
+bool PutInPlace(const std::string& source, const std::string& target, const struct stat& info) {
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorFromErrno(errno));
+  bool complete = fsync(fd) == 0;  // on the disk before it takes the old file's place
+  if (complete && info.st_nlink == 1) {
+    // The owner first: changing it clears the set-id bits the mode then puts back.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Only the owner of the new file; the old mode still applies below.
+    }
+    if (fchmod(fd, info.st_mode & 07777) == 0 && rename(source.c_str(), target.c_str()) == 0) {
+      close(fd);
+      return Succeed();
+    }
+    complete = errno == EXDEV || errno == EACCES || errno == EPERM;
+  }
+  bool copied = complete ? CopyOver(fd, target) : Fail(kWriteFault);
+  close(fd);
+  if (copied) unlink(source.c_str());
+  return copied;
+}
+
 // Moves a file within its drive. An existing target is refused unless `replace` is set; then
 // only a writable file is replaced, keeping the host's spelling of its name.
 bool MoveFile(const char* from, const char* to, bool replace) {
@@ -793,13 +861,15 @@ bool MoveFile(const char* from, const char* to, bool replace) {
   std::string existing;
   if (FindHostEntry(target_directory, target.name, &existing)) {
     if (!replace) return Fail(kAccessDenied);
+    // Through a symbolic link, the file it leads to is the one replaced; it must be a writable
+    // file inside the drive.
     target_path = HostJoin(target_directory, existing);
     struct stat info;
-    if (lstat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info))
+    std::string real;
+    if (stat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info) ||
+        !ResolvesInside(state.drives[target.drive], target_path) || !RealPath(target_path, &real))
       return Fail(kAccessDenied);
-    // The file that takes the name takes the host permissions of the one it replaces too, so
-    // a replaced program stays executable.
-    if (chmod(entry.path.c_str(), info.st_mode & 07777) != 0) return Fail(ErrorFromErrno(errno));
+    return PutInPlace(entry.path, real, info);
   }
   if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
   return Succeed();
@@ -808,7 +878,7 @@ bool MoveFile(const char* from, const char* to, bool replace) {
 
 bool Rename(const char* from, const char* to) { return MoveFile(from, to, false); }
 
-bool RenameReplacing(const char* from, const char* to) { return MoveFile(from, to, true); }
+bool ReplaceFile(const char* from, const char* to) { return MoveFile(from, to, true); }
 
 bool MakeDirectory(const char* path) {
   DosPath dos_path;

@@ -15,6 +15,8 @@ for target in build-fuzz/fuzz/*_fuzz; do
   work=$(mktemp -d)
   seeds=()
   [ -d "$corpus/$name" ] && seeds=("$corpus/$name")
+  # The fonts the build converted, when a build has made them.
+  [ "$name" = fonts ] && [ -d build/generated/fonts ] && seeds=(build/generated/fonts)
   echo "Fuzzing $name for $seconds s"
   "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
     "$work" "${seeds[@]}" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }

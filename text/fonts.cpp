@@ -78,9 +78,9 @@ int SizeIndexOf(uint16_t size) {
   return -1;
 }
 
-// A resource whose rows would pass its end is refused; a glyph whose columns pass the bitmap row
-// loses its width, so that it counts as absent and nothing reads outside the data.
-bool CheckFont(uint8_t* data, uint16_t length) {
+}  // namespace
+
+bool PrepareFont(uint8_t* data, uint16_t length) {
   if (length < kFontHeaderBytes) return false;
   const uint32_t height = Get16(data + kHeightAt);
   const uint32_t row_bytes = Get16(data + kRowBytesAt);
@@ -93,8 +93,6 @@ bool CheckFont(uint8_t* data, uint16_t length) {
   }
   return true;
 }
-
-}  // namespace
 
 void NoteFont(const resources::ResourceEntry&, resources::ResourceHandle handle) {
   ++state.font_count;
@@ -206,7 +204,7 @@ bool LoadCurrentFont() {
     uint16_t length = 0;
     auto* data = static_cast<uint8_t*>(resources::LoadResource(
         kFontType, state.directory[state.chosen].resource_id, g_resource_file, &length));
-    if (data && CheckFont(data, length)) {
+    if (data && PrepareFont(data, length)) {
       state.data = data;
       state.font = {data, length};
       state.loaded = state.chosen;

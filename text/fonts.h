@@ -30,6 +30,11 @@ struct Font {
   uint16_t length;
 };
 
+// Checks a FONT resource's data before use: false when the header is short or its rows would
+// pass the end of the data (or it has none); a glyph whose columns pass the bitmap row loses its
+// width, so that it counts as absent and nothing reads outside the data.
+bool PrepareFont(uint8_t* data, uint16_t length);
+
 // During the start-up scan: counts the font and notes its family for the Fonts menu.
 void NoteFont(const resources::ResourceEntry& entry, resources::ResourceHandle handle);
 int FontCount();

@@ -383,6 +383,35 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
   }
 }
 
+TEST(Documents, SaveWritesThroughALinkAndKeepsTheFilesModeAndOtherName) {
+  namespace fs = std::filesystem;
+  Session session;
+  ASSERT_EQ(session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC")).status, 0);
+  fs::create_directory(session.File("pics"));
+  fs::rename(session.File("PIC.PCX"), session.File("pics/REAL.PCX"));
+  ASSERT_EQ(chmod(session.File("pics/REAL.PCX").c_str(), 0600), 0);
+  fs::create_hard_link(session.File("pics/REAL.PCX"), session.File("TWIN.PCX"));
+  fs::create_symlink("pics/REAL.PCX", session.File("LINK.PCX"));
+  const utimbuf long_ago = {700000000, 700000000};
+  ASSERT_EQ(utime(session.File("pics/REAL.PCX").c_str(), &long_ago), 0);
+  struct stat before;
+  ASSERT_EQ(stat(session.File("pics/REAL.PCX").c_str(), &before), 0);
+
+  e2e::RunResult result = session.Run(
+      "wait 3000\nkey alt+s\nwait 50\nshot question.png\nkey Enter\nwait 500\n", {"LINK.PCX"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 102, "LINK.PCX"));
+  struct stat after;
+  ASSERT_EQ(stat(session.File("pics/REAL.PCX").c_str(), &after), 0);
+  EXPECT_NE(after.st_mtime, long_ago.modtime) << "saved";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "still one file with two names";
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_TRUE(fs::is_symlink(session.File("LINK.PCX")));
+  for (const std::string& name : session.Listing())
+    EXPECT_EQ(name.find('$'), std::string::npos) << name << " is left behind";
+}
+
 // --- Keys typed ahead ---------------------------------------------------------------------------
 
 TEST(Documents, AStrayKeyOnTheDesktopIsDroppedAndHotKeysStillWork) {
