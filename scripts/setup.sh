@@ -6,7 +6,9 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools xvfb xauth python3 tmux
+  netpbm libtiff-tools xvfb xauth python3
+  imagemagick libgif-dev libtiff-dev
+  tmux
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
 )
 missing=()
