@@ -1,5 +1,6 @@
 #include "desk/fixed_menus.h"
 
+#include "brushes/brush_set.h"
 #include "canvas/canvas.h"
 #include "colour/colours.h"
 #include "colour/grid.h"
@@ -9,6 +10,7 @@
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
 #include "imagestore/image_buffer.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
@@ -16,7 +18,6 @@ namespace {
 // keys and do nothing when chosen.
 bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
 bool Cut(uint16_t) { return false; }
 bool Copy(uint16_t) { return false; }
 bool Paste(uint16_t) { return false; }
@@ -29,7 +30,6 @@ bool Rotate180(uint16_t) { return false; }
 bool Rotate270(uint16_t) { return false; }
 bool Scale(uint16_t) { return false; }
 bool Smudge(uint16_t) { return false; }
-bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
@@ -42,6 +42,7 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 bool GradientCommand(uint16_t) { return SetGradient(); }
 bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
@@ -50,6 +51,7 @@ bool SetPaletteCommand(uint16_t) {
   const ImageBuffer* picture = DocumentPicture();
   return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
 }
+bool SetBrushCommand(uint16_t) { return SetBrush(); }
 bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
@@ -79,7 +81,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
@@ -118,7 +120,7 @@ Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
-    {D, "Set brush   ", {SetBrush}, nullptr},
+    {D, "Set brush   ", {SetBrushCommand}, nullptr},
 }};
 
 // clang-format on

@@ -10,6 +10,7 @@ packages=(
   imagemagick libgif-dev libtiff-dev
   tmux
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
+  ghostscript poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -326,4 +326,128 @@ TEST(PaletteEditor, BadFileAndFailedSaveKeepWhatTheUserHad) {
   EXPECT_EQ(names, (std::vector<std::string>{"JUNK.CMP", "KEEP.CMP"})) << "nothing left behind";
 }
 
+// --- The brush editor and brush set files ---------------------------------------------------
+
+// Extra, "Set brush"; its buttons on the row y 179: Ok, Cancel, Load, Save.
+const std::string kSetBrush = Click(200, 4) + Click(220, 156) + "wait 50\n";
+const std::string kBrushOk = Click(80, 186);
+const std::string kBrushCancel = Click(136, 186);
+const std::string kBrushLoad = Click(196, 186);
+const std::string kBrushSave = Click(244, 186);
+// Icon i at (64 + 24 i, 80); the edit area's cell (c, r) at (64 + 4 c, 106 + 4 r).
+int IconX(int i) { return 64 + 24 * i; }
+constexpr int kIconY = 80;
+std::string OnIcon(int i) { return Click(IconX(i) + 8, kIconY + 8); }
+std::string Cell(int column, int row) {
+  return std::to_string(64 + 4 * column + 2) + " " + std::to_string(106 + 4 * row + 2);
+}
+
+// The data of the first resource of `type` in a resource file's bytes; empty when none.
+std::vector<uint8_t> FirstResource(const std::vector<uint8_t>& file, const char* type) {
+  if (file.size() < 75) return {};
+  const int count = file[73] | file[74] << 8;
+  size_t at = 75;
+  for (int i = 0; i < count && at + 10 <= file.size(); ++i) {
+    const size_t length = file[at + 8] | file[at + 9] << 8;
+    if (std::equal(type, type + 4, file.begin() + static_cast<long>(at)) &&
+        at + 10 + length <= file.size())
+      return {file.begin() + static_cast<long>(at + 10),
+              file.begin() + static_cast<long>(at + 10 + length)};
+    at += 10 + length;
+  }
+  return {};
+}
+
+// Icon i shows `shape`: selected, its set pixels white on black, otherwise black on white.
+::testing::AssertionResult IconShows(const e2e::Screen& screen, int i, const uint8_t* shape,
+                                     bool selected) {
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 16; ++column) {
+      const bool set = shape[4 + 2 * row + column / 8] & (0x80 >> (column % 8));
+      const uint32_t want = set == selected ? 0xFFFFFF : kBlack;
+      if (screen.At(IconX(i) + column, kIconY + row) != want)
+        return ::testing::AssertionFailure() << "icon " << i << " pixel " << column << "," << row;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BrushEditor, EditedShapeSavedWithItsExtentReloadedByteForByteAndCancelKeepsTheSet) {
+  std::vector<uint8_t> resource_file;
+  ASSERT_TRUE(e2e::ReadFile(e2e::DistDir() + "/TSYE.RES", &resource_file));
+  const std::vector<uint8_t> defaults = FirstResource(resource_file, "BRSH");
+  ASSERT_EQ(defaults.size(), 288u);
+
+  // Shape 5: every row cleared with the right button, then one pixel set at column 12, row 9.
+  Session session;
+  std::string edit = kNew + kSetBrush + "shot fresh.png\n" + OnIcon(5);
+  for (int row = 0; row < 16; ++row)
+    edit += "drag " + Cell(0, row) + " " + Cell(15, row) + " right 30\nwait 20\n";
+  edit += "click " + Cell(12, 9) + "\nwait 20\nshot edited.png\n" + kBrushSave + Choose("SET") +
+          kBrushOk + kSetBrush + "shot reopened.png\n" + kBrushCancel;
+  const e2e::RunResult first = session.Run(edit);
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::vector<uint8_t> expected = defaults;
+  uint8_t* five = expected.data() + 36 * 5;
+  std::fill(five, five + 36, 0);
+  five[0] = 12;
+  five[2] = 9;
+  five[4 + 2 * 9 + 1] = 0x80 >> 4;
+  const std::vector<uint8_t> saved = session.Bytes("SET.BRS");
+  ASSERT_EQ(saved.size(), 75u + 10u + 288u);
+  EXPECT_EQ(FirstResource(saved, "BRSH"), expected);
+  const e2e::Screen fresh = session.Shot("fresh.png");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(IconShows(fresh, i, defaults.data() + 36 * i, i == 0)) << "brush 0 current";
+  EXPECT_TRUE(IconShows(session.Shot("edited.png"), 5, five, true));
+  EXPECT_TRUE(IconShows(session.Shot("reopened.png"), 5, five, true)) << "Ok made brush 5 current";
+  // The edit area: the one pixel as a 4 x 4 ink square, the rest paper.
+  const e2e::Screen edited = session.Shot("edited.png");
+  for (int y = 106; y < 170; ++y)
+    for (int x = 64; x < 128; ++x) {
+      const bool ink = (x - 64) / 4 == 12 && (y - 106) / 4 == 9;
+      ASSERT_EQ(edited.At(x, y), ink ? kBlack : 0xFFFFFF) << x << "," << y;
+    }
+
+  // Another program's set, extent words and all, loaded and saved again unchanged; then after
+  // Load and after an edit, Cancel keeps the set the program had.
+  std::vector<uint8_t> foreign(75 + 10 + 288, 0);
+  std::copy_n(saved.begin(), 85, foreign.begin());
+  for (int i = 0; i < 288; ++i) foreign[85 + i] = static_cast<uint8_t>(i * 37 + 11);
+  ASSERT_TRUE(e2e::WriteFile(session.File("ODD.BRS"), foreign));
+  const e2e::RunResult second = session.Run(
+      kNew + kSetBrush + kBrushLoad + Choose("SET.BRS") + kBrushSave + Choose("AGAIN") +
+      kBrushLoad + Choose("ODD.BRS") + "shot odd.png\n" + kBrushSave + Choose("ODDER") + "click " +
+      Cell(3, 3) + "\nwait 20\n" + kBrushCancel + kSetBrush + "shot kept.png\n" + kBrushCancel);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(session.Bytes("AGAIN.BRS"), saved);
+  EXPECT_EQ(FirstResource(session.Bytes("ODDER.BRS"), "BRSH"),
+            std::vector<uint8_t>(foreign.begin() + 85, foreign.end()));
+  const e2e::Screen odd = session.Shot("odd.png");
+  const e2e::Screen kept = session.Shot("kept.png");
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(IconShows(odd, i, foreign.data() + 85 + 36 * i, i == 0)) << "rebuilt";
+    EXPECT_TRUE(IconShows(kept, i, defaults.data() + 36 * i, i == 0)) << "kept";
+  }
+}
+
+TEST(BrushEditor, AFileWithoutABrushSetIsAnErrorAndChangesNothing) {
+  Session session;
+  std::vector<uint8_t> palette;
+  // A palette file is a resource file, but holds no brush set.
+  const e2e::RunResult first =
+      session.Run(kNew + kSetPalette + kPaletteSave + Choose("PAL") + kPaletteOk);
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_TRUE(e2e::ReadFile(session.File("PAL.CMP"), &palette));
+  ASSERT_TRUE(e2e::WriteFile(session.File("PAL.BRS"), palette));
+  const e2e::RunResult run =
+      session.Run(kNew + kSetBrush + "shot before.png\n" + kBrushLoad + Choose("PAL.BRS") +
+                  "shot error.png\nkey Enter\nwait 50\nshot after.png\n" + kBrushOk);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(ShowsText(session.Shot("error.png"), 104, 90, "Error reading file"));
+  const e2e::Screen before = session.Shot("before.png");
+  const e2e::Screen after = session.Shot("after.png");
+  for (int y = 56; y < 203; ++y)
+    for (int x = 56; x < 305; ++x) ASSERT_EQ(after.At(x, y), before.At(x, y)) << x << "," << y;
+}
+
 }  // namespace
