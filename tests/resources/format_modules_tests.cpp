@@ -13,6 +13,7 @@
 
 #include "platform/farheap.h"
 #include "resources/format_modules.h"
+#include "tests/support/corpus.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 
@@ -442,7 +443,7 @@ int StoreRow(const uint8_t* row, uint16_t y) {
 // is named, running from memory with no file left behind, decoding a sample file.
 TEST_F(FormatLoading, PcxModuleFromTheProgramResourcesDecodesASample) {
   std::string sample = std::string(TSYE_CORPUS_DIR) + "/pcx/P4PLANE.PCX";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample corpus";
+  if (!std::filesystem::exists(sample)) TSYE_CORPUS_MISSING() << "no sample corpus";
   std::filesystem::copy_file(std::string(TSYE_BINARY_DIR) + "/dist/TSYE.RES",
                              drive.HostFile("TSYE.RES"));
   std::filesystem::copy_file(sample, drive.HostFile("P4PLANE.PCX"));
