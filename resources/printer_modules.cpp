@@ -6,6 +6,7 @@
 #include "platform/code_modules.h"
 #include "platform/farheap.h"
 #include "platform/little_endian.h"
+#include "resources/module_digest.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ PrinterModule* LoadPrinterModule(resources::ResourceHandle file, const TsyePrint
   for (int i = 0; i < kEntryPointers; ++i) Put16(block + 4 * i + 2, segment);
   if (header.mode_list != 0) Put16(block + kTsyePrinterModeList + 2, segment);
 
-  code_modules::Module* code =
-      code_modules::Load(block + kTsyePrinterHeaderSize, image_length - kTsyePrinterHeaderSize);
+  uint32_t code_length = 0;
+  const uint8_t* checked = CheckedModuleCode(block + kTsyePrinterHeaderSize,
+                                             image_length - kTsyePrinterHeaderSize, &code_length);
+  code_modules::Module* code = checked ? code_modules::Load(checked, code_length) : nullptr;
   auto* exported = static_cast<const TsyePrinterDriver* const*>(
       code_modules::FindSymbol(code, TSYE_PRINTER_MODULE_SYMBOL));
   const TsyePrinterDriver* driver = exported ? *exported : nullptr;

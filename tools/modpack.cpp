@@ -7,14 +7,21 @@
 // The shared object is opened once to read its driver record (extension, display name,
 // capability bits, header word). The output is the magic "VORNIFMT", the 114-byte module header
 // (three entry points, entry i at offset word i with segment word 0 for the loader to fill in;
-// the header word, the capability bits, the extension and the name) and then the shared object's
-// bytes scrambled with KEY, 16 hex digits. The whole entry must fit a resource entry's 16-bit
-// length.
+// the header word, the capability bits, the extension and the name) and then the body, scrambled
+// with KEY, 16 hex digits. The whole entry must fit a resource entry's 16-bit length.
 //
 // A printer module's entry is the magic "VORNPRDR", the printer header of
 // kTsyePrinterHeaderSize bytes (four entry points, entry i at offset word i; the offset of the
 // mode-name list; maximum dots, rows per band, colour capability; the name at 45 and the
-// mode-name list after it) and the shared object's bytes as they are.
+// mode-name list after it) and the body as it is.
+//
+// The body is the same for both kinds (resources/module_digest.h):
+//
+//   body + 0   8 bytes   the digest of the shared object: 64-bit FNV-1a, little-endian
+//   body + 8   n bytes   the shared object, byte for byte
+//
+// so a format module's entry is: magic (8) | header (114) | scrambled(digest (8) | object (n)).
+// The loaders unscramble, check the digest and refuse the module when it does not match.
 #include <dlfcn.h>
 
 #include <cstdio>
@@ -28,6 +35,7 @@
 #include "drivers/format_driver.h"
 #include "drivers/printer_driver.h"
 #include "resources/format_modules.h"
+#include "resources/module_digest.h"
 
 namespace {
 
@@ -61,12 +69,16 @@ int WriteEntry(const char* path, const char* magic, const uint8_t* header, size_
   return 0;
 }
 
-// The shared object's bytes, checked to fit an entry after a header of `header_size`, and the
-// record it exports under `symbol` (the object stays open until the caller has read the record
-// and closes `*handle`). Non-zero, after the message, on failure.
+// The body (the digest and the shared object's bytes), checked to fit an entry after a header of
+// `header_size`, and the record the object exports under `symbol` (the object stays open until
+// the caller has read the record and closes `*handle`). Non-zero, after the message, on failure.
 int OpenModule(const std::string& path, size_t header_size, const char* symbol,
                std::vector<uint8_t>* body, void** handle, const void** record) {
-  if (!ReadBytes(path, body)) return Fail(path + ": cannot be read");
+  std::vector<uint8_t> code;
+  if (!ReadBytes(path, &code)) return Fail(path + ": cannot be read");
+  body->assign(kModuleDigestSize, 0);
+  PutModuleDigest(body->data(), code.data(), code.size());
+  body->insert(body->end(), code.begin(), code.end());
   size_t entry_length = kModuleMagicSize + header_size + body->size();
   if (entry_length > kMaxEntryLength)
     return Fail(path + ": the packed module would take " + std::to_string(entry_length) +

@@ -94,6 +94,21 @@ TEST(PrintDialog, PrintsOnTheChosenBuiltInPrinterWithTheCopiesLimited) {
     EXPECT_EQ(BoxChanged(dialog, chosen, i), i == 5 || i == 6) << "check box " << i;
 }
 
+TEST(PrintDialog, EscStopsTheRunningJob) {
+  e2e::TempDir dir;
+  e2e::Run run;
+  run.environment = {{"TSYE_LPT1", dir.File("out.prn")}};
+  // Enter starts the job on the build's default printer (PostScript 100 DPI); the Esc behind it
+  // waits in the keyboard buffer for the job's first look.
+  run.script = kNew + kPrint + "key Enter\nkey Esc\nwait 5000\nexit\n";
+  e2e::RunResult result = e2e::RunProgram(run, dir.path);
+  ASSERT_EQ(result.status, 0) << result.output;
+  const std::string out = Contents(dir.File("out.prn"));
+  ASSERT_GE(out.size(), 2u);
+  EXPECT_EQ(out.substr(out.size() - 2), "\x03\x03") << "the interpreter's interrupt, twice";
+  EXPECT_EQ(out.find("showpage"), std::string::npos);
+}
+
 TEST(PrintDialog, ListsTheInstalledDriversModesAndPrintsOnOne) {
   e2e::TempDir dir, program;
   InstallDriver(program.path, 3);  // the PDF driver: four modes

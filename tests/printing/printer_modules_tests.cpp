@@ -277,12 +277,16 @@ TEST(PrinterHeader, ImagesThatLieAreRefused) {
 }
 
 TEST_F(PrinterModules, EntriesThatAreNoModuleLoadNothing) {
+  EXPECT_EQ(LoadPrinterModule(g_resource_file, PrinterHostServices()), nullptr)
+      << "the build's TSYE.RES holds no driver until one is installed";
   std::vector<uint8_t> good = LibraryEntry(0);
   ASSERT_FALSE(good.empty());
   std::vector<uint8_t> wrong_magic = good;
   wrong_magic[7] = 'X';
   std::vector<uint8_t> no_code = good;
   no_code.resize(8 + kTsyePrinterHeaderSize + 64);
+  std::vector<uint8_t> damaged = good;  // the digest no longer matches the code
+  for (size_t i = good.size() / 2; i < good.size() / 2 + 64; ++i) damaged[i] ^= 0xFF;
   struct Case {
     const char* name;
     std::vector<uint8_t> entry;
@@ -291,6 +295,7 @@ TEST_F(PrinterModules, EntriesThatAreNoModuleLoadNothing) {
       {"no entry", {}},
       {"a wrong magic", wrong_magic},
       {"a body that is no shared object", no_code},
+      {"64 bytes of its code changed", damaged},
       {"the magic alone", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
   };
   for (const Case& c : cases) {
