@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "canvas/canvas.h"
+#include "canvas/flood_fill.h"
+#include "canvas/magnifier.h"
+#include "canvas/paint_tools.h"
 #include "canvas/selection.h"
 #include "canvas/shapes.h"
 #include "colour/colours.h"
@@ -158,6 +161,29 @@ uint16_t RunTool(Point point, uint16_t buttons) {
       break;
     case kGradientBoxTool:
       drew = RunGradientBoxTool(point, buttons);
+      break;
+    case kAirbrushTool:
+      RunAirbrushTool(point, buttons);
+      drew = true;
+      break;
+    case kBrushTool:
+      RunBrushTool(point, buttons);
+      drew = true;
+      break;
+    case kFillTool:
+      drew = RunFillTool(point, buttons);
+      break;
+    case kEraserTool:
+      RunEraserTool(point, buttons);
+      drew = true;
+      break;
+    case kMagnifierTool:
+      RunMagnifier(point);
+      drew = true;
+      break;
+    case kRevertBrushTool:
+      RunRevertBrushTool(point, buttons);
+      drew = true;
       break;
     case kColourPickTool:
       PickColour(point, buttons);

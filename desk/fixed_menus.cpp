@@ -1,8 +1,10 @@
 #include "desk/fixed_menus.h"
 
+#include "brushes/brush_set.h"
 #include "canvas/canvas.h"
 #include "colour/colours.h"
 #include "colour/grid.h"
+#include "colour/palette.h"
 #include "desk/about.h"
 #include "desk/clipboard_viewer.h"
 #include "documents/document.h"
@@ -10,15 +12,14 @@
 #include "documents/save_screen.h"
 #include "edit/clipboard.h"
 #include "edit/transformations.h"
+#include "imagestore/image_buffer.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
 // Commands whose owners are not part of the program yet: they keep their items, marks and hot
 // keys and do nothing when chosen.
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
-bool SetPalette(uint16_t) { return false; }
-bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
 bool ClipboardViewer(uint16_t) { return ShowClipboard(); }
@@ -44,10 +45,16 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 bool GradientCommand(uint16_t) { return SetGradient(); }
 bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
 bool GridSetupCommand(uint16_t) { return GridSetup(); }
+bool SetPaletteCommand(uint16_t) {
+  const ImageBuffer* picture = DocumentPicture();
+  return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
+}
+bool SetBrushCommand(uint16_t) { return SetBrush(); }
 bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
@@ -77,7 +84,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
@@ -103,7 +110,7 @@ Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
 
 Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "Gradient \004D ", {GradientCommand}, nullptr},
-    {D, "Set palette ", {SetPalette}, nullptr},
+    {D, "Set palette ", {SetPaletteCommand}, nullptr},
     {D, "Grid \004G     ", {GridCommand}, nullptr},
     {D, "Grid setup  ", {GridSetupCommand}, nullptr},
     kSeparator,
@@ -116,7 +123,7 @@ Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
-    {D, "Set brush   ", {SetBrush}, nullptr},
+    {D, "Set brush   ", {SetBrushCommand}, nullptr},
 }};
 
 // clang-format on

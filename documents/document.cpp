@@ -94,8 +94,9 @@ void ExtensionOf(const char* name, char out[kFileTypeBytes]) {
   out[n] = '\0';
 }
 
+// The callers have checked that the text fits; the precision says so to the compiler as well.
 void SetDirectory(char* directory, const char* text) {
-  std::snprintf(directory, kDirectorySize, "%s", text);
+  std::snprintf(directory, kDirectorySize, "%.*s", kDirectorySize - 1, text);
 }
 
 // The selector's starting path: a directory and a pattern, kept within its field.

@@ -7,6 +7,7 @@
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/little_endian.h"
+#include "resources/module_digest.h"
 
 #ifndef TSYE_MODULE_KEY
 #error "TSYE_MODULE_KEY must give the module key as 16 hex digits (the build sets it)"
@@ -126,7 +127,9 @@ const TsyeFormatDriver* LoadEntry(int index, const resources::ResourceEntry& ent
     block[2 + 4 * i + 2] = static_cast<uint8_t>(segment);
     block[2 + 4 * i + 3] = static_cast<uint8_t>(segment >> 8);
   }
-  code_modules::Module* code = code_modules::Load(body, body_length);
+  uint32_t code_length = 0;
+  const uint8_t* checked = CheckedModuleCode(body, body_length, &code_length);
+  code_modules::Module* code = checked ? code_modules::Load(checked, code_length) : nullptr;
   auto* exported =
       static_cast<const TsyeFormatDriver* const*>(code_modules::FindSymbol(code, kModuleSymbol));
   const TsyeFormatDriver* driver = exported ? *exported : nullptr;

@@ -6,8 +6,10 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools xvfb xauth
+  netpbm libtiff-tools xvfb xauth python3
+  imagemagick libgif-dev libtiff-dev
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
+  ghostscript poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -14,9 +14,10 @@ uint8_t ReverseBits(uint8_t b) {
 
 // The tag kept in each field slot, in slot order.
 constexpr uint16_t kSlotTags[kSlotCount] = {
-    kTagImageWidth,   kTagImageLength,     kTagBitsPerSample, kTagCompression,
-    kTagPhotometric,  kTagFillOrder,       kTagStripOffsets,  kTagSamplesPerPixel,
-    kTagRowsPerStrip, kTagStripByteCounts, kTagPredictor,     kTagColorMap};
+    kTagImageWidth, kTagImageLength,  kTagBitsPerSample,   kTagCompression,  kTagPhotometric,
+    kTagFillOrder,  kTagStripOffsets, kTagSamplesPerPixel, kTagRowsPerStrip, kTagStripByteCounts,
+    kTagPredictor,  kTagColorMap,     kTagT4Options,       kTagT6Options,    kTagTileWidth,
+    kTagTileLength, kTagTileOffsets,  kTagTileByteCounts};
 
 int SlotOf(uint16_t tag) {
   for (int slot = 0; slot < kSlotCount; ++slot)
@@ -199,8 +200,13 @@ uint16_t ReadDirectory(Input* in, Directory* dir) {
       !FirstValue(in, *dir, kSlotCompression, kNoCompression, &dir->compression) ||
       !FirstValue(in, *dir, kSlotFillOrder, 1, &dir->fill_order) ||
       !FirstValue(in, *dir, kSlotPredictor, 1, &dir->predictor) ||
-      !FirstValue(in, *dir, kSlotRowsPerStrip, 0xFFFFFFFFu, &dir->rows_per_strip))
+      !FirstValue(in, *dir, kSlotRowsPerStrip, 0xFFFFFFFFu, &dir->rows_per_strip) ||
+      !FirstValue(in, *dir, kSlotT4Options, 0, &dir->t4_options) ||
+      !FirstValue(in, *dir, kSlotT6Options, 0, &dir->t6_options) ||
+      !FirstValue(in, *dir, kSlotTileWidth, 0, &dir->tile_width) ||
+      !FirstValue(in, *dir, kSlotTileLength, 0, &dir->tile_length))
     return Failure(*in);
+  dir->tiled = dir->fields[kSlotTileOffsets].present;
   // Without the (required) tag, a colour map means a palette picture; otherwise bilevel
   // pictures take the old default, white is zero, and deeper ones black is zero.
   uint32_t photometric_default = has_map                     ? kPalette

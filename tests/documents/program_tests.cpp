@@ -14,6 +14,7 @@
 #include "drivers/pcx/pcx_driver.h"
 #include "tests/support/driver_harness.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 #include "ui/glyphs.h"
 
 namespace {
@@ -89,23 +90,7 @@ class Session {
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// The interface's 8 x 8 text, every glyph pixel in `ink` and no other pixel of the cells.
-::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
-                                     const std::string& text, uint32_t ink = kBlack) {
-  if (screen.width != 640) return ::testing::AssertionFailure() << "no screen";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = kCp437Glyphs[static_cast<uint8_t>(text[i])];
-    for (int row = 0; row < 8; ++row)
-      for (int column = 0; column < 8; ++column) {
-        const bool on = glyph[row] & (0x80 >> column);
-        const int px = x + 8 * static_cast<int>(i) + column;
-        if (px >= 640 || (screen.At(px, y + row) == ink) != on)
-          return ::testing::AssertionFailure() << "\"" << text << "\" is not at (" << x << ", " << y
-                                               << "): character " << i << " differs";
-      }
-  }
-  return ::testing::AssertionSuccess();
-}
+using e2e::ShowsText;
 
 // The alerts' text lines start at x 104: a message at y 90, a question's lines at 92 and 102,
 // the save-changes question's at 82, 92 and 102.

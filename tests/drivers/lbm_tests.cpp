@@ -485,11 +485,13 @@ TEST_F(LbmTest, EscInTheSinkCancels) {
 }
 
 TEST_F(LbmTest, TheReadEntryRefusesWhatTheHostWould) {
-  Picture picture = BandedPicture(16, 1, 4, 37);
+  // Five planes of 17 colours (of the grey ramp a file without CMAP gets): pixels 0 to 15 take
+  // colours 0 to 15, and the fifth plane gives pixel 16 another.
+  Picture picture = BandedPicture(17, 1, 4, 37);
   std::vector<uint8_t> row = PlanarBody(picture, 4, false, false);
   std::vector<uint8_t> five = row;
-  five.insert(five.end(), {0, 0});
-  EXPECT_EQ(ReadDirectly(Write("DEEP.LBM", Form("ILBM", {Bmhd(16, 1, 5), {"BODY", five}})), 9),
+  five.insert(five.end(), {0, 0, 0x80, 0});
+  EXPECT_EQ(ReadDirectly(Write("DEEP.LBM", Form("ILBM", {Bmhd(17, 1, 5), {"BODY", five}})), 9),
             kTsyeTooManyColours);
   std::vector<uint8_t> wide(32762 / 8 * 4 + 4, 0);
   EXPECT_EQ(ReadDirectly(Write("WIDE.LBM", Form("ILBM", {Bmhd(32761, 1, 1), {"BODY", wide}})), 9),
