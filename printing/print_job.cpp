@@ -29,10 +29,13 @@ constexpr int kLaserJetResolutions[4] = {75, 100, 150, 300};
 constexpr double kPostScriptDivisors[4] = {1.04, 1.39, 2.08, 4.16};
 
 // The port of the running job; `abandoned` once a wait for the printer was given up, after
-// which nothing more is sent.
+// which nothing more is sent. `status` is what the port said last: the print-character service
+// answers with the status after the byte, so the status service is asked only while the printer
+// is busy (and the port's own buffering is not undone a byte at a time).
 struct Port {
   int number = 0;
   bool abandoned = false;
+  uint8_t status = 0;
 };
 Port port;
 
@@ -44,15 +47,17 @@ bool EscTaken() {
 
 bool SendByte(uint8_t byte) {
   if (port.abandoned) return false;
-  const uint32_t start = timer::ClockMs();
-  while (!(printer::Status(port.number) & kNotBusy)) {
-    if (EscTaken() || timer::ClockMs() - start >= kPrinterWaitMs) {
-      port.abandoned = true;
-      return false;
+  if (!(port.status & kNotBusy)) {
+    const uint32_t start = timer::ClockMs();
+    while (!((port.status = printer::Status(port.number)) & kNotBusy)) {
+      if (EscTaken() || timer::ClockMs() - start >= kPrinterWaitMs) {
+        port.abandoned = true;
+        return false;
+      }
+      timer::Delay(kStatusPollMs);
     }
-    timer::Delay(kStatusPollMs);
   }
-  printer::PrintCharacter(port.number, byte);
+  port.status = printer::PrintCharacter(port.number, byte);
   return true;
 }
 
@@ -218,7 +223,7 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
   port = Port();
   port.number = g_config.printer_port;
   // A port whose command or file failed in an earlier job gets a fresh start.
-  printer::Initialise(port.number);
+  port.status = printer::Initialise(port.number);
 
   // The start of the job.
   if (laserjet) {
@@ -325,7 +330,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
     driver->driver->end_page(" ", 1);
     driver->driver->finish();
   }
-  if (port.abandoned) result = kTsyeCancelled;
+  // The last bytes must have reached the port as well (the status service sends what the port
+  // still holds); a port that failed on them ends the job as one that gave up.
+  if (port.abandoned || !(printer::Status(port.number) & kNotBusy)) result = kTsyeCancelled;
   // The job is over: a command behind the port sees the end of its input.
   printer::Close(port.number);
 
