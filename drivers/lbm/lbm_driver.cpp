@@ -290,18 +290,15 @@ uint16_t Information(uint8_t* info, const char* path) {
   if (IndexedPlanes(bitmap)) {
     uint32_t entries = 1u << bitmap.planes;
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(bitmap.palette, entries, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction)) {
-      driver_indexed::UsedIndices used;
-      driver_indexed::ClearUsed(&used);
-      if (DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, &used) != kTsyeNoMemory)
-        driver_indexed::Reduce(used, bitmap.palette, entries, &reduction);
-    }
-    Put16(info + kTsyeInfoWidth, bitmap.width);
-    Put16(info + kTsyeInfoHeight, bitmap.height);
-    driver_indexed::PutDepthAndPalette(info, reduction, bitmap.palette, entries,
-                                       static_cast<uint32_t>(bitmap.planes), bitmap.width,
-                                       bitmap.height);
+    driver_indexed::FindColours(
+        bitmap.palette, entries,
+        [&](driver_indexed::UsedIndices* used) {
+          return DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, used) != kTsyeNoMemory;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, bitmap.palette, entries,
+                                      static_cast<uint32_t>(bitmap.planes), bitmap.width,
+                                      bitmap.height);
     return kTsyeOk;
   }
   driver_record::PutPicture(info, bitmap.width, bitmap.height, static_cast<uint32_t>(bitmap.planes),
@@ -322,10 +319,8 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   const driver_indexed::PlaneMap* indexed = nullptr;
   uint32_t planes = static_cast<uint32_t>(bitmap.planes);
   if (IndexedPlanes(bitmap)) {
-    planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes >= 1 && planes <= 4)
-      driver_indexed::MapToRecord(bitmap.palette, 1u << bitmap.planes, info + kTsyeInfoPalette,
-                                  static_cast<int>(planes), &map);
+    planes = static_cast<uint32_t>(
+        driver_indexed::PlanesOfRecord(info, bitmap.palette, 1u << bitmap.planes, &map));
     indexed = &map;
   }
   if (planes < 1 || planes > 4) return kTsyeTooManyColours;

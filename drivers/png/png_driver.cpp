@@ -290,18 +290,17 @@ uint16_t Information(uint8_t* info, const char* path) {
     // the rows before the damage).
     ReadColours(&session);
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(session.colours, session.colour_count, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction) && session.width <= kTsyeMaxDimension &&
-        session.height <= kTsyeMaxDimension) {
-      driver_indexed::UsedIndices used;
-      driver_indexed::ClearUsed(&used);
-      session.used = &used;
-      session.planes = 1;
-      if (Guarded(&session, ReadRows) != kTsyeNoMemory)
-        driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
-    }
-    driver_indexed::PutDepthAndPalette(info, reduction, session.colours, session.colour_count, 8,
-                                       session.width, session.height);
+    driver_indexed::FindColours(
+        session.colours, session.colour_count,
+        [&](driver_indexed::UsedIndices* used) {
+          if (session.width > kTsyeMaxDimension || session.height > kTsyeMaxDimension) return false;
+          session.used = used;
+          session.planes = 1;
+          return Guarded(&session, ReadRows) != kTsyeNoMemory;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, session.colours, session.colour_count, 8,
+                                      session.width, session.height);
     return kTsyeOk;
   }
   Put16(info + kTsyeInfoBitsPerPixel, session.reported_bits);
@@ -319,11 +318,10 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   if (result != kTsyeOk) return result;
   if (IndexedBytes(session)) {
     // Read with the planes and colours the information entry reported.
-    session.planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (session.planes < 1 || session.planes > 4) return kTsyeTooManyColours;
     ReadColours(&session);
-    driver_indexed::MapToRecord(session.colours, session.colour_count, info + kTsyeInfoPalette,
-                                static_cast<int>(session.planes), &session.map);
+    session.planes = static_cast<uint32_t>(
+        driver_indexed::PlanesOfRecord(info, session.colours, session.colour_count, &session.map));
+    if (session.planes == 0) return kTsyeTooManyColours;
   } else if (session.reported_bits > 4) {
     return kTsyeTooManyColours;
   }
