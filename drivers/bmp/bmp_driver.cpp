@@ -389,9 +389,8 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   if (header.bits == 8)
     planes = static_cast<uint32_t>(
         driver_indexed::PlanesOfRecord(info, header.palette, header.entries, &map));
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (header.width > kTsyeMaxDimension || header.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  result = driver_record::CheckReadable(planes, header.width, header.height);
+  if (result != kTsyeOk) return result;
   Block packed, planar;
   // Room for whole groups of 8 pixels at 4 bits, which a 4-bit row's last byte may lack.
   if (!packed.Allocate(FileRowBytes(header.width, header.bits) + 4) ||
@@ -422,13 +421,9 @@ void PlanesToFileRow(const uint8_t* planar, uint32_t width, uint32_t planes, uin
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      bytes_per_row < planes * PlaneBytes(width))
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, planes = picture.planes;
   uint32_t bits = planes == 1 ? 1 : 4;
   uint32_t colours = 1u << bits;
   uint32_t row_bytes = FileRowBytes(width, bits);

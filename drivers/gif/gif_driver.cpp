@@ -132,10 +132,8 @@ uint16_t ReadHeader(Reader* r, Image* image) {
 }
 
 uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Image* image) {
-  resources->handle = host->open(path, kTsyeOpenRead);
-  if (resources->handle < 0) return kTsyeErrorOpening;
-  reader->handle = resources->handle;
-  return ReadHeader(reader, image);
+  uint16_t result = driver_io::OpenForReading(path, resources, reader);
+  return result != kTsyeOk ? result : ReadHeader(reader, image);
 }
 
 // The image data's bytes, gathered from its sub-blocks into one buffer, and read as codes least
@@ -417,9 +415,8 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   } else {
     driver_indexed::MapIdentity(1u << image.bits, image.bits, &map);
   }
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (image.width > kTsyeMaxDimension || image.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  result = driver_record::CheckReadable(static_cast<uint32_t>(planes), image.width, image.height);
+  if (result != kTsyeOk) return result;
 
   uint32_t planar_bytes = (image.width + 7u) / 8 * static_cast<uint32_t>(planes);
   resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(planar_bytes)));

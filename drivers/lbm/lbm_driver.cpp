@@ -164,10 +164,8 @@ bool IndexedPlanes(const Bitmap& bitmap) {
 }
 
 uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Bitmap* bitmap) {
-  resources->handle = host->open(path, kTsyeOpenRead);
-  if (resources->handle < 0) return kTsyeErrorOpening;
-  reader->handle = resources->handle;
-  return ReadHeader(reader, bitmap);
+  uint16_t result = driver_io::OpenForReading(path, resources, reader);
+  return result != kTsyeOk ? result : ReadHeader(reader, bitmap);
 }
 
 // Reading BODY's data: the end of the chunk is the end of the data.
@@ -323,9 +321,8 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
         driver_indexed::PlanesOfRecord(info, bitmap.palette, 1u << bitmap.planes, &map));
     indexed = &map;
   }
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (bitmap.width > kTsyeMaxDimension || bitmap.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  result = driver_record::CheckReadable(planes, bitmap.width, bitmap.height);
+  if (result != kTsyeOk) return result;
   return DecodeBody(&resources, &reader, bitmap, sink, indexed, nullptr);
 }
 

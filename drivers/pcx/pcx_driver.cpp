@@ -349,13 +349,10 @@ void EncodeLine(Output& out, const uint8_t* line, uint32_t size) {
 
 // Entry 2. PCX has no write options.
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  uint32_t plane_bytes = (width + 7) / 8;
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      Get16(info + kTsyeInfoBytesPerRow) < planes * plane_bytes)
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, planes = picture.planes;
+  const uint32_t plane_bytes = picture.plane_bytes;
   uint32_t bytes_per_line = (plane_bytes + 1) & ~1u;  // the format wants even lines
 
   uint8_t header[kHeaderSize] = {};

@@ -454,13 +454,9 @@ uint16_t WriteImage(Session* session) {
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      bytes_per_row < planes * PlaneBytes(width))
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height;
   Session session;
   session.writing = true;
   session.width = width;
