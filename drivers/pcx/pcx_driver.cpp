@@ -166,16 +166,30 @@ bool DecodeScanLine(Input& in, Run& run, uint8_t* line, uint32_t size) {
 // memory for the pass, false.
 bool ScanColours(int handle, const Layout& layout, driver_indexed::UsedIndices* used) {
   Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
-  auto* line = static_cast<uint8_t*>(host->allocate(layout.bytes_per_line));
-  bool ran = in.buffer && line && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
+  bool ran = in.buffer && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
   if (ran) {
-    Run run = {0, 0};
-    for (uint32_t y = 0; y < layout.height; ++y) {
-      if (!DecodeScanLine(in, run, line, layout.bytes_per_line)) break;
-      driver_indexed::MarkUsed(used, line, layout.width);
+    // The stream is walked without expanding it: a run marks its value when it covers a pixel
+    // of its line (or reaches into the next line); a byte of a line's padding marks nothing.
+    const uint64_t line = layout.bytes_per_line;
+    const uint64_t total = line * layout.height;
+    uint64_t at = 0;       // bytes of the scan lines covered so far
+    uint64_t in_line = 0;  // at % line
+    uint8_t* flags = used->used;
+    while (at < total) {
+      int byte = NextByte(in);
+      if (byte < 0) break;
+      uint64_t count = 1;
+      if (byte >= kRunFlag) {
+        count = static_cast<uint64_t>(byte & kMaxRun);
+        byte = NextByte(in);
+        if (byte < 0) break;
+        if (count == 0) continue;
+      }
+      if (in_line < layout.width || in_line + count > line) flags[byte] = 1;
+      at += count;
+      in_line = (in_line + count) % line;
     }
   }
-  host->release(line);
   host->release(in.buffer);
   return ran;
 }
