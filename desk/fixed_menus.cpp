@@ -1,37 +1,40 @@
 #include "desk/fixed_menus.h"
 
+#include "brushes/brush_set.h"
 #include "canvas/canvas.h"
 #include "colour/colours.h"
 #include "colour/grid.h"
 #include "colour/palette.h"
 #include "desk/about.h"
+#include "desk/clipboard_viewer.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
+#include "edit/clipboard.h"
+#include "edit/transformations.h"
 #include "imagestore/image_buffer.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
 // Commands whose owners are not part of the program yet: they keep their items, marks and hot
 // keys and do nothing when chosen.
-bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
-bool Cut(uint16_t) { return false; }
-bool Copy(uint16_t) { return false; }
-bool Paste(uint16_t) { return false; }
-bool Clear(uint16_t) { return false; }
-bool Invert(uint16_t) { return false; }
-bool FlipVertically(uint16_t) { return false; }
-bool FlipHorizontally(uint16_t) { return false; }
-bool Rotate90(uint16_t) { return false; }
-bool Rotate180(uint16_t) { return false; }
-bool Rotate270(uint16_t) { return false; }
-bool Scale(uint16_t) { return false; }
-bool Smudge(uint16_t) { return false; }
-bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
+bool ClipboardViewer(uint16_t) { return ShowClipboard(); }
+bool Cut(uint16_t) { return CutSelection(); }
+bool Copy(uint16_t) { return CopySelection(); }
+bool Paste(uint16_t) { return PasteClipboard(); }
+bool Clear(uint16_t) { return ClearSelection(); }
+bool Invert(uint16_t) { return InvertSelection(); }
+bool FlipVertically(uint16_t) { return FlipSelectionVertically(); }
+bool FlipHorizontally(uint16_t) { return FlipSelectionHorizontally(); }
+bool Rotate90(uint16_t) { return RotateSelection90(); }
+bool Rotate180(uint16_t) { return RotateSelection180(); }
+bool Rotate270(uint16_t) { return RotateSelection270(); }
+bool Scale(uint16_t) { return ScaleSelection(); }
+bool Smudge(uint16_t) { return SmudgeSelection(); }
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
 bool AboutCommand(uint16_t) { return AboutBox(); }
 bool NewCommand(uint16_t) { return NewDocument(); }
@@ -42,6 +45,7 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
 bool GradientCommand(uint16_t) { return SetGradient(); }
 bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
@@ -50,6 +54,7 @@ bool SetPaletteCommand(uint16_t) {
   const ImageBuffer* picture = DocumentPicture();
   return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
 }
+bool SetBrushCommand(uint16_t) { return SetBrush(); }
 bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
@@ -79,7 +84,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
@@ -118,7 +123,7 @@ Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
     {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
-    {D, "Set brush   ", {SetBrush}, nullptr},
+    {D, "Set brush   ", {SetBrushCommand}, nullptr},
 }};
 
 // clang-format on

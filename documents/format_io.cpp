@@ -8,6 +8,7 @@
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "printing/progress_box.h"
 #include "resources/format_modules.h"
 #include "shell/config_block.h"
 #include "shell/program_state.h"
@@ -66,31 +67,6 @@ const char* FileNamePart(const char* path) {
   for (const char* p = path; *p; ++p)
     if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
   return name;
-}
-
-// --- The progress window ---------------------------------------------------------------------
-
-constexpr int kProgressWidth = 190;
-constexpr int kProgressHeight = 82;
-constexpr int kBarBlocks = 20;
-constexpr char kBlock = '\xDB';
-
-struct Progress {
-  Window window;
-  bool open;
-  int blocks;  // drawn so far
-  Rect inner;
-};
-
-Progress progress = {};
-
-void DrawProgressBar(int blocks) {
-  char bar[kBarBlocks + 1];
-  std::memset(bar, kBlock, static_cast<size_t>(blocks));
-  bar[blocks] = '\0';
-  DrawText(static_cast<int16_t>(progress.inner.left + 16),
-           static_cast<int16_t>(progress.inner.top + 36), bar, g_interface_colours[kInk],
-           g_interface_colours[kLightShade]);
 }
 
 // --- Writing ---------------------------------------------------------------------------------
@@ -188,40 +164,11 @@ void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_b
   }
 }
 
-bool OpenProgressWindow(const char* file_name) {
-  progress.open = false;
-  progress.blocks = 0;
-  const int16_t left = static_cast<int16_t>((getmaxx() + 1 - kProgressWidth) / 2);
-  const int16_t top = static_cast<int16_t>((getmaxy() + 1 - kProgressHeight) / 2);
-  SetRect(&progress.inner, left, top, static_cast<int16_t>(left + kProgressWidth),
-          static_cast<int16_t>(top + kProgressHeight));
-  if (!OpenWindow(&progress.window, progress.inner, kDialogStyle)) return false;
-  progress.open = true;
-  const int ink = g_interface_colours[kInk];
-  const int shade = g_interface_colours[kLightShade];
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 8), MessageText(kMsgWait),
-           ink, shade);
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 20), file_name, ink, shade);
-  DrawSunkenFrame(static_cast<int16_t>(left + 12), static_cast<int16_t>(top + 32),
-                  static_cast<int16_t>(left + 20 + 8 * kBarBlocks), static_cast<int16_t>(top + 47));
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 60),
-           MessageText(kMsgHitEscToAbortWait), ink, shade);
-  return true;
-}
+bool OpenProgressWindow(const char* file_name) { return OpenProgressBox(file_name); }
 
-void AdvanceProgressWindow(uint32_t row, uint32_t height) {
-  if (!progress.open || height == 0) return;
-  uint32_t blocks = row * (kBarBlocks + 1) / height;
-  if (blocks > kBarBlocks) blocks = kBarBlocks;
-  if (static_cast<int>(blocks) == progress.blocks) return;
-  progress.blocks = static_cast<int>(blocks);
-  DrawProgressBar(progress.blocks);
-}
+void AdvanceProgressWindow(uint32_t row, uint32_t height) { UpdateProgressBox(row, height); }
 
-void CloseProgressWindow() {
-  if (progress.open) CloseWindow(&progress.window);
-  progress.open = false;
-}
+void CloseProgressWindow() { CloseProgressBox(); }
 
 uint16_t LoadPictureFile(uint8_t* info, const char* path, LoadedPicture* loaded) {
   loaded->picture = nullptr;

@@ -72,9 +72,9 @@ bool FormatDriverBusy();
 void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
             const uint8_t map[kPaletteEntries]);
 
-// The progress window of a load: "Wait...", the file name, a bar of up to 20 blocks and "Hit
-// Esc to abort", centred on the screen (190 x 82). Open returns false, with nothing drawn,
-// when the window cannot be opened; Advance and Close are then harmless.
+// The progress window of a load: the progress box of printing/progress_box.h with the file name
+// as its message. Open returns false, with nothing drawn, when the window cannot be opened;
+// Advance and Close are then harmless.
 bool OpenProgressWindow(const char* file_name);
 void AdvanceProgressWindow(uint32_t row, uint32_t height);
 void CloseProgressWindow();

@@ -52,6 +52,14 @@ Words Split(std::string_view line) {
   return words;
 }
 
+// The word in double quotes, to start a message about it. (Built by appending: GCC 12 at -O2
+// warns of an overlapping copy in "literal" + std::string.)
+std::string Quoted(std::string_view word) {
+  std::string text = "\"";
+  text.append(word).append("\"");
+  return text;
+}
+
 // Builds the error for one line: "line N: what: text".
 struct LineError {
   int number;
@@ -88,7 +96,7 @@ bool ParseNumber(std::string_view word, long long low, long long high, long long
 bool ParseCoordinate(std::string_view word, int16_t* value, const LineError& fail) {
   long long number = 0;
   if (!ParseNumber(word, -32768, 32767, &number))
-    return fail("\"" + std::string(word) + "\" is not a coordinate (a whole number)");
+    return fail(Quoted(word) + " is not a coordinate (a whole number)");
   *value = static_cast<int16_t>(number);
   return true;
 }
@@ -150,7 +158,7 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     command->op = Op::kDown;
     if (!CheckCount(words, 0, 1, fail)) return false;
     if (args.size() == 1 && !ParseButton(args[0], &command->button))
-      return fail("\"" + std::string(args[0]) + "\" is not a button (left or right)");
+      return fail(Quoted(args[0]) + " is not a button (left or right)");
   } else if (name == "up") {
     command->op = Op::kUp;
     if (!CheckCount(words, 0, 0, fail)) return false;
@@ -161,7 +169,7 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
         !ParseCoordinate(args[1], &command->y1, fail))
       return false;
     if (args.size() == 3 && !ParseButton(args[2], &command->button))
-      return fail("\"" + std::string(args[2]) + "\" is not a button (left or right)");
+      return fail(Quoted(args[2]) + " is not a button (left or right)");
   } else if (name == "drag") {
     command->op = Op::kDrag;
     if (!CheckCount(words, 4, 6, fail)) return false;
@@ -175,8 +183,8 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     if (i < args.size()) {
       long long steps = 0;
       if (!ParseNumber(args[i], 1, 65535, &steps)) {
-        return fail("\"" + std::string(args[i]) +
-                    "\" is neither a button (left or right) nor a step count (1 to 65535)");
+        return fail(Quoted(args[i]) +
+                    " is neither a button (left or right) nor a step count (1 to 65535)");
       }
       command->steps = static_cast<int>(steps);
       ++i;
@@ -230,14 +238,13 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     command->op = name == "hold" ? Op::kHold : Op::kRelease;
     if (!CheckCount(words, 1, 1, fail)) return false;
     if (!ShiftBit(args[0], &command->shift_bit))
-      return fail("\"" + std::string(args[0]) +
-                  "\" is not a shift key (lshift, rshift, ctrl, alt)");
+      return fail(Quoted(args[0]) + " is not a shift key (lshift, rshift, ctrl, alt)");
   } else if (name == "wait") {
     command->op = Op::kWait;
     if (!CheckCount(words, 1, 1, fail)) return false;
     long long milliseconds = 0;
     if (!ParseNumber(args[0], 0, 0x7FFFFFFF, &milliseconds))
-      return fail("\"" + std::string(args[0]) + "\" is not a number of milliseconds");
+      return fail(Quoted(args[0]) + " is not a number of milliseconds");
     command->milliseconds = static_cast<uint32_t>(milliseconds);
   } else if (name == "shot") {
     command->op = Op::kShot;

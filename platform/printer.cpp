@@ -212,6 +212,10 @@ uint8_t PrintCharacter(int port, uint8_t character) {
   return p->failed ? kNotReady : kReady;
 }
 
+void Close(int port) {
+  if (port >= 0 && port < kPortCount) ClosePort(state.ports[port]);
+}
+
 void CloseAll() {
   for (Port& port : state.ports) ClosePort(port);
 }

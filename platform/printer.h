@@ -22,6 +22,9 @@ uint8_t Status(int port);                             // 17h/02h
 uint8_t Initialise(int port);                         // 17h/01h
 uint8_t PrintCharacter(int port, uint8_t character);  // 17h/00h: the status afterwards
 
+// Ends one port's file or command (waiting for the command, as CloseAll does), so that a command
+// such as a spooler sees the end of its input; the next use opens the port afresh.
+void Close(int port);
 void CloseAll();  // ends every pipe and file; the machine does it when switched off
 
 // How long a pipe may take: a write that makes no progress for `write_ms` fails the port; at

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build-fuzz and runs each for a bounded time
-# (FUZZ_SECONDS, default 20), seeded with the sample corpus of its format when it is there.
+# (FUZZ_SECONDS, default 20), seeded with the sample corpus of its format when it is there
+# (TSYE_CORPUS_DIR, default ../shared/corpus). An input that crashes a target is kept in
+# fuzz/regressions/NAME/, which the tests replay in every build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -8,7 +10,7 @@ seconds=${FUZZ_SECONDS:-20}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DTSYE_FUZZ=ON -DTSYE_BENCH=OFF \
   -DTSYE_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-fuzz --target fuzz_targets -j"$(nproc)"
-corpus=../shared/corpus
+corpus=${TSYE_CORPUS_DIR:-../shared/corpus}
 
 # Seeds written by other programs for the forms the sample corpus lacks: 8-bit palette files of
 # few colours, and the TIFF forms (tiles, Deflate, CCITT Group 3 and 4).
@@ -58,7 +60,13 @@ for target in build-fuzz/fuzz/*_fuzz; do
   # The fonts the build converted, when a build has made them.
   [ "$name" = fonts ] && [ -d build/generated/fonts ] && seeds=(build/generated/fonts)
   echo "Fuzzing $name for $seconds s"
+  mkdir -p "fuzz/regressions/$name"
   "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 \
-    "$work" "${seeds[@]}" >"$work.log" 2>&1 || { tail -40 "$work.log"; exit 1; }
+    -artifact_prefix="fuzz/regressions/$name/" \
+    "$work" "${seeds[@]}" >"$work.log" 2>&1 || {
+    tail -40 "$work.log"
+    echo "The crashing input is kept in fuzz/regressions/$name/: commit it with the fix."
+    exit 1
+  }
   rm -rf "$work" "$work.log"
 done

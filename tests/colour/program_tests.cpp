@@ -142,6 +142,82 @@ TEST(ColourMenu, LeftThenRightOnOneSwatchLabelsItFB) {
   }
 }
 
+// The interface's 8 x 8 text at (x, y): its glyphs' ink in black (as the alerts draw their lines
+// at x 104), or, given the background, in any other colour on it.
+::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
+                                     const std::string& text, int64_t background = -1) {
+  for (int dy = 0; dy < 8; ++dy)
+    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx) {
+      const uint32_t pixel = screen.At(x + dx, y + dy);
+      const bool ink = background < 0 ? pixel == kBlack : pixel != background;
+      if (ink != GlyphInk(text, dx, dy))
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" is not at (" << x << ", " << y << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// --- New, Open and Close reset the settings ---------------------------------------------------
+
+// The Extra menu's item k, opened from the bar.
+std::string ExtraItem(int k) { return Click(200, 4) + Click(220, 16 + 10 * k); }
+
+// The marks column of the open Extra menu (items at y 12 + 10 k, the mark at x 208): true where
+// item k's check mark is drawn.
+bool Checked(const e2e::Screen& screen, int k) {
+  for (int dy = 0; dy < 8; ++dy)
+    for (int dx = 0; dx < 8; ++dx)
+      if ((screen.At(208 + dx, 12 + 10 * k + dy) == kBlack) != GlyphInk("\xFB", dx, dy))
+        return false;
+  return true;
+}
+
+TEST(DrawingSettings, CloseAndNewBringBackTheSettingsOfAFreshPicture) {
+  Session session;
+  const e2e::RunResult bar = session.Run(kNew + "shot bar.png\n");
+  ASSERT_EQ(bar.status, 0) << bar.output;
+  const int colour_menu = MenuTitleX(session.Shot("bar.png"), " Colour");
+  ASSERT_GE(colour_menu, 0);
+  // 5 pt line, grid on, gradient at 90 degrees from 10 to 20, colours 6 and 7: then Close, and
+  // New with 2 colours (its first colour box at (72, 122)).
+  const std::string changes = ExtraItem(8) + "key alt+g\nwait 50\n" + "key alt+d\nwait 50\n" +
+                              Click(70, 102) + "click 140 179\nkey ctrl+x\ntype 10\nwait 50\n" +
+                              "click 140 199\nkey ctrl+x\ntype 20\nwait 50\nkey Enter\nwait 50\n" +
+                              Click(colour_menu + 4, 4) + Click(colour_menu + 27, 12 + 99 + 10) +
+                              Click(colour_menu + 4, 4) +
+                              Click(colour_menu + 60, 12 + 99 + 10, "right");
+  const std::string look = Click(200, 4) + "shot extra.png\n" + Click(1, 300) +
+                           "key alt+d\nwait 50\nshot gradient.png\nkey Enter\nwait 50\n" +
+                           Click(colour_menu + 4, 4) + "shot colours.png\n" + Click(1, 300);
+  const e2e::RunResult run = session.Run(
+      kNew + changes + Click(200, 4) + "shot changed.png\n" + Click(1, 300) +
+      "key alt+d\nwait 50\nshot set.png\nkey Enter\nwait 50\n" +
+      "key alt+z\nwait 50\nkey alt+n\nwait 50\n" + Click(76, 126) + "key Enter\nwait 200\n" + look);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const e2e::Screen changed = session.Shot("changed.png");
+  EXPECT_TRUE(Checked(changed, 2)) << "grid on";
+  EXPECT_TRUE(Checked(changed, 8)) << "5 pt line";
+  const e2e::Screen set = session.Shot("set.png");
+  EXPECT_TRUE(ShowsText(set, 136, 178, "10", set.At(134, 178)));
+  EXPECT_TRUE(ShowsText(set, 136, 198, "20", set.At(134, 198)));
+  EXPECT_EQ(set.At(66, 88), set.At(66, 128)) << "0 degrees off";
+  EXPECT_NE(set.At(66, 108), set.At(66, 128)) << "90 degrees on";
+  const e2e::Screen extra = session.Shot("extra.png");
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(Checked(extra, k), k == 6) << "item " << k;
+  const e2e::Screen gradient = session.Shot("gradient.png");
+  // The limit fields (their paper left of the text) and the angle boxes.
+  EXPECT_TRUE(ShowsText(gradient, 136, 178, "0", gradient.At(134, 178))) << "minimum";
+  EXPECT_TRUE(ShowsText(gradient, 136, 198, "256", gradient.At(134, 198))) << "maximum";
+  EXPECT_NE(gradient.At(66, 88), gradient.At(66, 108)) << "0 degrees checked, 90 not";
+  EXPECT_EQ(gradient.At(66, 108), gradient.At(66, 128));
+  // The Colour menu offers the two colours in one row, the first the foreground.
+  const e2e::Screen colours = session.Shot("colours.png");
+  EXPECT_TRUE(Labelled(colours, colour_menu + 17, 12, "FORE", colour_menu + 17, 36));
+  EXPECT_TRUE(Labelled(colours, colour_menu + 50, 12, "BACK", colour_menu + 50, 36));
+  EXPECT_EQ(colours.At(colour_menu + 30, 12 + 33 + 10), colours.At(colour_menu + 30, 300))
+      << "no second row of cells: the picture shows there";
+}
+
 // --- The palette editor and palette files ----------------------------------------------------
 
 // Extra, "Set palette"; its buttons on the row y 203: Ok, Cancel, Edit, Save, Load.
@@ -176,17 +252,6 @@ std::vector<uint32_t> Swatches(const e2e::Screen& screen) {
   std::vector<uint32_t> colours;
   for (int i = 0; i < 16; ++i) colours.push_back(screen.At(SwatchX(i) + 30, SwatchY(i) + 2));
   return colours;
-}
-
-// The interface's 8 x 8 text in black, as the alerts draw their lines at x 104.
-::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
-                                     const std::string& text) {
-  for (int dy = 0; dy < 8; ++dy)
-    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx)
-      if ((screen.At(x + dx, y + dy) == kBlack) != GlyphInk(text, dx, dy))
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" is not at (" << x << ", " << y << ")";
-  return ::testing::AssertionSuccess();
 }
 
 // A file of 256 entries written by a few lines of Python, the way another program would.
@@ -260,14 +325,23 @@ TEST(PaletteEditor, LoadShowsTheFileCancelRestoresOkKeepsAndSaveGivesTheSameSixt
   Session session;
   ASSERT_TRUE(WriteFullPalette(session.File("OTHER.CMP")));
   const std::vector<uint32_t> other = Shown(session.Bytes("OTHER.CMP"));
-  const e2e::RunResult run =
-      session.Run(kNew + kSetPalette + "shot fresh.png\n" + kPaletteLoad + Choose("OTHER.CMP") +
-                  "shot loaded.png\n" + kPaletteCancel + kSetPalette + "shot cancelled.png\n" +
-                  kPaletteLoad + Choose("OTHER.CMP") + kPaletteOk + kSetPalette +
-                  "shot kept.png\n" + kPaletteSave + Choose("AGAIN.XYZ") + kPaletteCancel);
+  // First colour 0 (black) edited with the red slider's right arrow held, then cancelled.
+  const std::string arrow_held =
+      kPaletteEdit + "move 296 70\nwait 20\ndown\nwait 1000\nshot held.png\nup\nwait 50\n" +
+      Click(112, 214);
+  const e2e::RunResult run = session.Run(
+      kNew + kSetPalette + "shot fresh.png\n" + arrow_held + "shot unedited.png\n" + kPaletteLoad +
+      Choose("OTHER.CMP") + "shot loaded.png\n" + kPaletteCancel + kSetPalette +
+      "shot cancelled.png\n" + kPaletteLoad + Choose("OTHER.CMP") + kPaletteOk + kSetPalette +
+      "shot kept.png\n" + kPaletteSave + Choose("AGAIN.XYZ") + kPaletteCancel);
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<uint32_t> fresh = Swatches(session.Shot("fresh.png"));
   EXPECT_NE(fresh, other);
+  const e2e::Screen held = session.Shot("held.png");
+  EXPECT_EQ(fresh[0], kBlack);
+  EXPECT_NE(held.At(170, 145) & 0xFF0000, 0u) << "red rises while the arrow is held";
+  EXPECT_FALSE(ShowsText(held, 312, 66, "0  ", held.At(312, 74)));
+  EXPECT_EQ(Swatches(session.Shot("unedited.png")), fresh) << "Cancel keeps the entry";
   EXPECT_EQ(Swatches(session.Shot("loaded.png")), other) << "shown at once";
   EXPECT_EQ(Swatches(session.Shot("cancelled.png")), fresh);
   EXPECT_EQ(Swatches(session.Shot("kept.png")), other);
@@ -324,6 +398,130 @@ TEST(PaletteEditor, BadFileAndFailedSaveKeepWhatTheUserHad) {
       names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"JUNK.CMP", "KEEP.CMP"})) << "nothing left behind";
+}
+
+// --- The brush editor and brush set files ---------------------------------------------------
+
+// Extra, "Set brush"; its buttons on the row y 179: Ok, Cancel, Load, Save.
+const std::string kSetBrush = Click(200, 4) + Click(220, 156) + "wait 50\n";
+const std::string kBrushOk = Click(80, 186);
+const std::string kBrushCancel = Click(136, 186);
+const std::string kBrushLoad = Click(196, 186);
+const std::string kBrushSave = Click(244, 186);
+// Icon i at (64 + 24 i, 80); the edit area's cell (c, r) at (64 + 4 c, 106 + 4 r).
+int IconX(int i) { return 64 + 24 * i; }
+constexpr int kIconY = 80;
+std::string OnIcon(int i) { return Click(IconX(i) + 8, kIconY + 8); }
+std::string Cell(int column, int row) {
+  return std::to_string(64 + 4 * column + 2) + " " + std::to_string(106 + 4 * row + 2);
+}
+
+// The data of the first resource of `type` in a resource file's bytes; empty when none.
+std::vector<uint8_t> FirstResource(const std::vector<uint8_t>& file, const char* type) {
+  if (file.size() < 75) return {};
+  const int count = file[73] | file[74] << 8;
+  size_t at = 75;
+  for (int i = 0; i < count && at + 10 <= file.size(); ++i) {
+    const size_t length = file[at + 8] | file[at + 9] << 8;
+    if (std::equal(type, type + 4, file.begin() + static_cast<long>(at)) &&
+        at + 10 + length <= file.size())
+      return {file.begin() + static_cast<long>(at + 10),
+              file.begin() + static_cast<long>(at + 10 + length)};
+    at += 10 + length;
+  }
+  return {};
+}
+
+// Icon i shows `shape`: selected, its set pixels white on black, otherwise black on white.
+::testing::AssertionResult IconShows(const e2e::Screen& screen, int i, const uint8_t* shape,
+                                     bool selected) {
+  for (int row = 0; row < 16; ++row)
+    for (int column = 0; column < 16; ++column) {
+      const bool set = shape[4 + 2 * row + column / 8] & (0x80 >> (column % 8));
+      const uint32_t want = set == selected ? 0xFFFFFF : kBlack;
+      if (screen.At(IconX(i) + column, kIconY + row) != want)
+        return ::testing::AssertionFailure() << "icon " << i << " pixel " << column << "," << row;
+    }
+  return ::testing::AssertionSuccess();
+}
+
+TEST(BrushEditor, EditedShapeSavedWithItsExtentReloadedByteForByteAndCancelKeepsTheSet) {
+  std::vector<uint8_t> resource_file;
+  ASSERT_TRUE(e2e::ReadFile(e2e::DistDir() + "/TSYE.RES", &resource_file));
+  const std::vector<uint8_t> defaults = FirstResource(resource_file, "BRSH");
+  ASSERT_EQ(defaults.size(), 288u);
+
+  // Shape 5: every row cleared with the right button, then one pixel set at column 12, row 9.
+  Session session;
+  std::string edit = kNew + kSetBrush + "shot fresh.png\n" + OnIcon(5);
+  for (int row = 0; row < 16; ++row)
+    edit += "drag " + Cell(0, row) + " " + Cell(15, row) + " right 30\nwait 20\n";
+  edit += "click " + Cell(12, 9) + "\nwait 20\nshot edited.png\n" + kBrushSave + Choose("SET") +
+          kBrushOk + kSetBrush + "shot reopened.png\n" + kBrushCancel;
+  const e2e::RunResult first = session.Run(edit);
+  ASSERT_EQ(first.status, 0) << first.output;
+  std::vector<uint8_t> expected = defaults;
+  uint8_t* five = expected.data() + 36 * 5;
+  std::fill(five, five + 36, 0);
+  five[0] = 12;
+  five[2] = 9;
+  five[4 + 2 * 9 + 1] = 0x80 >> 4;
+  const std::vector<uint8_t> saved = session.Bytes("SET.BRS");
+  ASSERT_EQ(saved.size(), 75u + 10u + 288u);
+  EXPECT_EQ(FirstResource(saved, "BRSH"), expected);
+  const e2e::Screen fresh = session.Shot("fresh.png");
+  for (int i = 0; i < 8; ++i)
+    EXPECT_TRUE(IconShows(fresh, i, defaults.data() + 36 * i, i == 0)) << "brush 0 current";
+  EXPECT_TRUE(IconShows(session.Shot("edited.png"), 5, five, true));
+  EXPECT_TRUE(IconShows(session.Shot("reopened.png"), 5, five, true)) << "Ok made brush 5 current";
+  // The edit area: the one pixel as a 4 x 4 ink square, the rest paper.
+  const e2e::Screen edited = session.Shot("edited.png");
+  for (int y = 106; y < 170; ++y)
+    for (int x = 64; x < 128; ++x) {
+      const bool ink = (x - 64) / 4 == 12 && (y - 106) / 4 == 9;
+      ASSERT_EQ(edited.At(x, y), ink ? kBlack : 0xFFFFFF) << x << "," << y;
+    }
+
+  // Another program's set, extent words and all, loaded and saved again unchanged; then after
+  // Load and after an edit, Cancel keeps the set the program had.
+  std::vector<uint8_t> foreign(75 + 10 + 288, 0);
+  std::copy_n(saved.begin(), 85, foreign.begin());
+  for (int i = 0; i < 288; ++i) foreign[85 + i] = static_cast<uint8_t>(i * 37 + 11);
+  ASSERT_TRUE(e2e::WriteFile(session.File("ODD.BRS"), foreign));
+  const e2e::RunResult second = session.Run(
+      kNew + kSetBrush + kBrushLoad + Choose("SET.BRS") + kBrushSave + Choose("AGAIN") +
+      kBrushLoad + Choose("ODD.BRS") + "shot odd.png\n" + kBrushSave + Choose("ODDER") + "click " +
+      Cell(3, 3) + "\nwait 20\n" + kBrushCancel + kSetBrush + "shot kept.png\n" + kBrushCancel);
+  ASSERT_EQ(second.status, 0) << second.output;
+  EXPECT_EQ(session.Bytes("AGAIN.BRS"), saved);
+  EXPECT_EQ(FirstResource(session.Bytes("ODDER.BRS"), "BRSH"),
+            std::vector<uint8_t>(foreign.begin() + 85, foreign.end()));
+  const e2e::Screen odd = session.Shot("odd.png");
+  const e2e::Screen kept = session.Shot("kept.png");
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_TRUE(IconShows(odd, i, foreign.data() + 85 + 36 * i, i == 0)) << "rebuilt";
+    EXPECT_TRUE(IconShows(kept, i, defaults.data() + 36 * i, i == 0)) << "kept";
+  }
+}
+
+TEST(BrushEditor, AFileWithoutABrushSetIsAnErrorAndChangesNothing) {
+  Session session;
+  std::vector<uint8_t> palette;
+  // A palette file is a resource file, but holds no brush set.
+  const e2e::RunResult first =
+      session.Run(kNew + kSetPalette + kPaletteSave + Choose("PAL") + kPaletteOk);
+  ASSERT_EQ(first.status, 0) << first.output;
+  ASSERT_TRUE(e2e::ReadFile(session.File("PAL.CMP"), &palette));
+  ASSERT_TRUE(e2e::WriteFile(session.File("PAL.BRS"), palette));
+  const e2e::RunResult run =
+      session.Run(kNew + kSetBrush + "shot before.png\n" + kBrushLoad + Choose("PAL.BRS") +
+                  "shot error.png\nkey Enter\nwait 50\nshot after.png\n" + kBrushOk);
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(ShowsText(session.Shot("error.png"), 104, 90, "Error reading file"));
+  const e2e::Screen before = session.Shot("before.png");
+  const e2e::Screen after = session.Shot("after.png");
+  for (int y = 56; y < 203; ++y)
+    for (int x = 56; x < 305; ++x) ASSERT_EQ(after.At(x, y), before.At(x, y)) << x << "," << y;
 }
 
 }  // namespace

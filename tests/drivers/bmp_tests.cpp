@@ -7,6 +7,7 @@
 
 #include "drivers/bmp/bmp_driver.h"
 #include "drivers/common/bytes.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -401,7 +402,7 @@ TEST_F(Bmp, UnpackedSizeIsThePlanarPicture) {
 
 // Every allocation the reader makes can fail: each failure gives "no memory", nothing held.
 TEST_F(Bmp, FailedAllocationsGiveNoMemory) {
-  if (drivers_test::Corpus("bmp").empty()) GTEST_SKIP() << "no sample corpus";
+  if (drivers_test::Corpus("bmp").empty()) TSYE_CORPUS_MISSING() << "no sample corpus";
   for (const char* name : {"B4PAL.BMP", "B4RLE.BMP"}) {
     SCOPED_TRACE(name);
     std::string path = drivers_test::CorpusDir() + "/bmp/" + name;
@@ -423,7 +424,7 @@ TEST_F(Bmp, FailedAllocationsGiveNoMemory) {
 
 TEST_F(Bmp, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("bmp");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kBmpDriver, file);

@@ -9,6 +9,7 @@
 
 #include "drivers/common/bytes.h"
 #include "drivers/mac/mac_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 
 namespace {
@@ -91,7 +92,7 @@ class MacTest : public DriverTest {
 
 TEST_F(MacTest, CorpusFilesBehaveAsListed) {
   std::vector<CorpusFile> files = Corpus("mac");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << CorpusDir();
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path + " (" + file.kind + ")");
     ExpectAsListed(kMacDriver, file);

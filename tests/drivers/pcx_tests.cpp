@@ -9,6 +9,7 @@
 
 #include "drivers/common/bytes.h"
 #include "drivers/pcx/pcx_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -238,7 +239,7 @@ TEST_F(Pcx, PaletteFromTheHeaderOrTheDefaults) {
 
 TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("pcx");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kPcxDriver, file);

@@ -11,6 +11,7 @@
 
 #include "drivers/common/bytes.h"
 #include "drivers/png/png_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -394,7 +395,7 @@ TEST_F(Png, FailedAllocationsWhileReadingGiveNoMemory) {
 
 TEST_F(Png, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("png");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kPngDriver, file);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,8 @@
 
 #include "platform/farheap.h"
 #include "resources/format_modules.h"
+#include "resources/module_digest.h"
+#include "tests/support/corpus.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 
@@ -118,12 +121,12 @@ std::vector<uint8_t> HostBytes(const std::string& path) {
 
 std::string PackedPcxPath() { return std::string(TSYE_BINARY_DIR) + "/modules/PCX.IFM"; }
 
-// What the build packed: the header in plain form, the shared object scrambled with the key the
-// program holds.
+// What the build packed: the header in plain form, then the digest of the shared object and the
+// object itself, scrambled with the key the program holds.
 TEST(ModulePacker, PackedPcxModuleHasItsHeaderAndScrambledBody) {
   std::vector<uint8_t> packed = HostBytes(PackedPcxPath());
   std::vector<uint8_t> module = HostBytes(TSYE_PCX_MODULE);
-  ASSERT_EQ(packed.size(), 8 + kModuleHeaderSize + module.size());
+  ASSERT_EQ(packed.size(), 8 + kModuleHeaderSize + kModuleDigestSize + module.size());
   EXPECT_EQ(std::string(packed.begin(), packed.begin() + 8), "VORNIFMT");
   const uint8_t* header = packed.data() + 8;
   EXPECT_EQ(header[0] | header[1] << 8, 3);
@@ -136,7 +139,10 @@ TEST(ModulePacker, PackedPcxModuleHasItsHeaderAndScrambledBody) {
   EXPECT_STREQ(reinterpret_cast<const char*>(header + 50), "PCX");
   std::vector<uint8_t> body(packed.begin() + 8 + kModuleHeaderSize, packed.end());
   ScrambleModuleBody(body.data(), static_cast<uint32_t>(body.size()), ModuleKey());
-  EXPECT_EQ(body, module);
+  uint8_t digest[kModuleDigestSize];
+  PutModuleDigest(digest, module.data(), module.size());
+  EXPECT_TRUE(std::equal(digest, digest + kModuleDigestSize, body.begin()));
+  EXPECT_TRUE(std::equal(module.begin(), module.end(), body.begin() + kModuleDigestSize));
 }
 
 // The packer's exit status for `module` -> `out` with the key given as hex digits.
@@ -299,6 +305,9 @@ TEST_F(FormatLoading, BrokenEntriesLoadAsNull) {
       {"ten entry points", patched(8, {10, 0})},
       {"body stored unscrambled", plain_body},
       {"body not a module", patched(8 + 114, std::vector<uint8_t>(64, 0x55))},
+      {"64 bytes changed in the middle of the body",
+       patched(good.size() / 2, std::vector<uint8_t>(64, 0x55))},
+      {"digest changed", patched(8 + 114 + 3, {0x00, 0x11})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -442,7 +451,7 @@ int StoreRow(const uint8_t* row, uint16_t y) {
 // is named, running from memory with no file left behind, decoding a sample file.
 TEST_F(FormatLoading, PcxModuleFromTheProgramResourcesDecodesASample) {
   std::string sample = std::string(TSYE_CORPUS_DIR) + "/pcx/P4PLANE.PCX";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample corpus";
+  if (!std::filesystem::exists(sample)) TSYE_CORPUS_MISSING() << "no sample corpus";
   std::filesystem::copy_file(std::string(TSYE_BINARY_DIR) + "/dist/TSYE.RES",
                              drive.HostFile("TSYE.RES"));
   std::filesystem::copy_file(sample, drive.HostFile("P4PLANE.PCX"));
