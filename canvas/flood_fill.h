@@ -8,8 +8,8 @@
 
 // The segment stack starts at 8192 bytes (1024 segments of row, left, right and direction)
 // and grows as the region needs, so every region is filled completely; a growth that finds no
-// memory drops the segment. Returns 0, or the out-of-memory code 7 (nothing filled) when even
-// the first 8192 bytes cannot be allocated.
+// memory drops the segment. Returns kTsyeOk, or kTsyeNoMemory (nothing filled) when even the
+// first 8192 bytes cannot be allocated.
 constexpr uint32_t kFillStackBytes = 8192;
 uint16_t FloodFill(Point seed, const Rect& window, int colour);
 
