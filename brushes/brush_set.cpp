@@ -174,30 +174,25 @@ bool SetBrush() {
   std::memcpy(editor.working, g_brush_set.shapes, kBrushSetBytes);
   editor.selected = g_brush_set.current < kBrushCount ? g_brush_set.current : 0;
 
-  Window window;
-  const Rect inner = {56, 56, 304, 202};
-  if (!OpenWindow(&window, inner, kDialogStyle)) {
-    Beep();
-    release();
-    return false;
-  }
-  const auto at_x = [&](int x) { return static_cast<int16_t>(inner.left + x); };
-  const auto at_y = [&](int y) { return static_cast<int16_t>(inner.top + y); };
+  SettingsDialog dialog;
   enum { kOk, kCancel, kLoad, kSave, kButtons };
   ButtonControl buttons[kButtons];
   const uint16_t slots[kButtons] = {kMsgOk, kMsgCancel, kMsgLoad, kMsgSave};
-  AddButtonRow(&window, buttons, slots, kButtons, at_x(8), static_cast<int16_t>(inner.bottom - 23));
-  StaticTextControl title;
-  AddStaticText(&window, &title, at_x(8), at_y(10), MessageText(kMsgSetBrushShape), kEnabled);
+  if (!OpenSettingsDialog(&dialog, {56, 56, 304, 202}, kMsgSetBrushShape, 8, buttons, slots,
+                          kButtons)) {
+    release();
+    return false;
+  }
+  Window* window = &dialog.window;
 
   for (int i = 0; i < kBrushCount; ++i) {
     CopyShapeToPicture(Shape(&editor, i), editor.pictures[i]);
-    AddIcon(&window, &editor.icons[i], at_x(8 + kIconPitch * i), at_y(24), editor.pictures[i],
-            i == editor.selected ? 1 : 0, nullptr, kEnabled, 1);
+    AddIcon(window, &editor.icons[i], dialog.X(8 + kIconPitch * i), dialog.Y(24),
+            editor.pictures[i], i == editor.selected ? 1 : 0, nullptr, kEnabled, 1);
     OutlineIcon(editor.icons[i]);
   }
-  editor.area_left = at_x(8);
-  editor.area_top = at_y(50);
+  editor.area_left = dialog.X(8);
+  editor.area_top = dialog.Y(50);
   const int area_right = editor.area_left + kCell * kBrushSize - 1;
   const int area_bottom = editor.area_top + kCell * kBrushSize - 1;
   const Rect outline = {
@@ -211,13 +206,12 @@ bool SetBrush() {
 
   bool accepted = false;
   for (;;) {
-    DialogKeys(&window);
     Point point;
-    const uint16_t mouse = PollMouse(&point);
+    uint16_t flags;
+    const uint16_t mouse = NextPress(&dialog, &point, &flags);
     if (mouse == 0) continue;
-    const uint16_t flags = HitTest(point, &window);
     if (flags & kHitButton) {
-      Control* pressed = PressButton(FindButton(&window, point));
+      Control* pressed = PressedButton(&dialog, point);
       if (pressed == &buttons[kOk].header) {
         accepted = true;
         break;
@@ -233,7 +227,7 @@ bool SetBrush() {
                          kBrushSetBytes);
       }
     } else if (flags & kHitIcon) {
-      Control* clicked = FindIcon(&window, point);
+      Control* clicked = FindIcon(window, point);
       ClickIcon(clicked);
       for (int i = 0; i < kBrushCount; ++i)
         if (clicked == &editor.icons[i].header) Select(&editor, i);
@@ -243,7 +237,7 @@ bool SetBrush() {
       Beep();
     }
   }
-  CloseWindow(&window);
+  CloseWindow(window);
   if (accepted) {
     std::memcpy(g_brush_set.shapes, editor.working, kBrushSetBytes);
     g_brush_set.current = static_cast<uint16_t>(editor.selected);

@@ -81,62 +81,55 @@ uint16_t FieldNumber(const char* text) {
 
 bool SetGradient() {
   if (!g_document_open) return false;
-  Window window;
-  const Rect inner = {48, 48, 260, 246};
-  if (!OpenWindow(&window, inner, kDialogStyle)) {
-    Beep();
-    return false;
-  }
-  const auto at_x = [&](int x) { return static_cast<int16_t>(inner.left + x); };
-  const auto at_y = [&](int y) { return static_cast<int16_t>(inner.top + y); };
-  const int16_t frame_right = static_cast<int16_t>(inner.right - 8);
-
+  SettingsDialog dialog;
   ButtonControl ok;
   const uint16_t slots[] = {kMsgOk};
-  AddButtonRow(&window, &ok, slots, 1, at_x(8), static_cast<int16_t>(inner.bottom - 23));
-  StaticTextControl title;
-  AddStaticText(&window, &title, at_x(16), at_y(10), MessageText(kMsgSetGradient), kEnabled);
+  if (!OpenSettingsDialog(&dialog, {48, 48, 260, 246}, kMsgSetGradient, 16, &ok, slots, 1))
+    return false;
+  Window* window = &dialog.window;
+  const auto frame_right = static_cast<int16_t>(dialog.inner.right - 8);
 
-  DrawSunkenFrame(at_x(8), at_y(28), frame_right, at_y(108));
+  DrawSunkenFrame(dialog.X(8), dialog.Y(28), frame_right, dialog.Y(108));
   CheckBoxControl boxes[kAngles];
   int angle = AngleIndex(state.gradient.angle);
   for (int i = 0; i < kAngles; ++i)
-    AddCheckBox(&window, &boxes[i], at_x(16), at_y(34 + 20 * i), kAngleLabels[i],
+    AddCheckBox(window, &boxes[i], dialog.X(16), dialog.Y(34 + 20 * i), kAngleLabels[i],
                 i == angle ? 0xFF : 0, kEnabled);
 
-  DrawSunkenFrame(at_x(8), at_y(122), frame_right, at_y(164));
+  DrawSunkenFrame(dialog.X(8), dialog.Y(122), frame_right, dialog.Y(164));
   StaticTextControl minimum_label;
   StaticTextControl maximum_label;
-  AddStaticText(&window, &minimum_label, at_x(16), at_y(130), MessageText(kMsgMinimum), kEnabled);
-  AddStaticText(&window, &maximum_label, at_x(16), at_y(150), MessageText(kMsgMaximum), kEnabled);
+  AddStaticText(window, &minimum_label, dialog.X(16), dialog.Y(130), MessageText(kMsgMinimum),
+                kEnabled);
+  AddStaticText(window, &maximum_label, dialog.X(16), dialog.Y(150), MessageText(kMsgMaximum),
+                kEnabled);
   char minimum_text[kLimitBytes] = "";
   char maximum_text[kLimitBytes] = "";
   EditFieldControl minimum_field;
   EditFieldControl maximum_field;
-  AddEditField(&window, &minimum_field, at_x(88), at_y(130), kLimitBytes, minimum_text, DigitFilter,
-               kEnabled);
-  AddEditField(&window, &maximum_field, at_x(88), at_y(150), kLimitBytes, maximum_text, DigitFilter,
-               kEnabled);
+  AddEditField(window, &minimum_field, dialog.X(88), dialog.Y(130), kLimitBytes, minimum_text,
+               DigitFilter, kEnabled);
+  AddEditField(window, &maximum_field, dialog.X(88), dialog.Y(150), kLimitBytes, maximum_text,
+               DigitFilter, kEnabled);
   ShowFieldNumber(&minimum_field, kLimitBytes, state.gradient.minimum);
   ShowFieldNumber(&maximum_field, kLimitBytes, state.gradient.maximum);
 
   uint16_t minimum = 0;
   uint16_t maximum = 0;
   for (;;) {
-    DialogKeys(&window);
     Point point;
-    if (PollMouse(&point) == 0) continue;
-    const uint16_t flags = HitTest(point, &window);
+    uint16_t flags;
+    if (NextPress(&dialog, &point, &flags) == 0) continue;
     if (flags & kHitButton) {
-      if (PressButton(FindButton(&window, point)) == &ok.header) break;
+      if (PressedButton(&dialog, point) == &ok.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(window, point));
       if (!box) continue;
       PressCheckBox(box);
       angle = SelectInGroup(boxes, kAngles, angle, &box->header);
       state.gradient.angle = kAngleDegrees[angle];
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(window, point));
       if (field) ActivateEditField(field);
       CorrectLimitFields(&minimum_field, &maximum_field, &minimum, &maximum);
       ShowFieldNumber(&minimum_field, kLimitBytes, minimum);
@@ -145,7 +138,7 @@ bool SetGradient() {
       Beep();
     }
   }
-  CloseWindow(&window);
+  CloseWindow(window);
   CorrectLimitFields(&minimum_field, &maximum_field, &minimum, &maximum);
   state.gradient.minimum = minimum;
   state.gradient.maximum = maximum;

@@ -1,6 +1,7 @@
 #include "colour/grid.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "colour/colours.h"
 #include "colour/settings_dialog.h"
@@ -41,21 +42,14 @@ uint16_t GridSpacing(const char* text, uint16_t current) {
 
 bool GridSetup() {
   if (!g_document_open) return false;
-  Window window;
-  const Rect inner = {56, 56, 280, 162};
-  if (!OpenWindow(&window, inner, kDialogStyle)) {
-    Beep();
-    return false;
-  }
-  const auto at_x = [&](int x) { return static_cast<int16_t>(inner.left + x); };
-  const auto at_y = [&](int y) { return static_cast<int16_t>(inner.top + y); };
-
+  SettingsDialog dialog;
   ButtonControl ok;
   const uint16_t slots[] = {kMsgOk};
-  AddButtonRow(&window, &ok, slots, 1, at_x(8), static_cast<int16_t>(inner.bottom - 23));
-  StaticTextControl title;
-  AddStaticText(&window, &title, at_x(8), at_y(10), MessageText(kMsgSetGridSize), kEnabled);
-  DrawSunkenFrame(at_x(8), at_y(28), static_cast<int16_t>(inner.right - 8), at_y(70));
+  if (!OpenSettingsDialog(&dialog, {56, 56, 280, 162}, kMsgSetGridSize, 8, &ok, slots, 1))
+    return false;
+  Window* window = &dialog.window;
+  DrawSunkenFrame(dialog.X(8), dialog.Y(28), static_cast<int16_t>(dialog.inner.right - 8),
+                  dialog.Y(70));
 
   char width_text[kSpacingBytes];
   char height_text[kSpacingBytes];
@@ -63,32 +57,38 @@ bool GridSetup() {
   std::snprintf(height_text, sizeof height_text, "%d", g_grid_height);
   EditFieldControl width_field;
   EditFieldControl height_field;
-  AddEditField(&window, &width_field, at_x(16), at_y(38), kSpacingBytes, width_text, DigitFilter,
-               kEnabled);
-  AddEditField(&window, &height_field, at_x(16), at_y(54), kSpacingBytes, height_text, DigitFilter,
-               kEnabled);
   StaticTextControl horizontal;
   StaticTextControl vertical;
-  AddStaticText(&window, &horizontal, static_cast<int16_t>(width_field.box.right + 16),
-                static_cast<int16_t>(width_field.y + 2), MessageText(kMsgHorizontal), kEnabled);
-  AddStaticText(&window, &vertical, static_cast<int16_t>(height_field.box.right + 16),
-                static_cast<int16_t>(height_field.y + 2), MessageText(kMsgVertical), kEnabled);
+  struct Spacing {
+    EditFieldControl* field;
+    char* text;
+    StaticTextControl* label;
+    uint16_t label_slot;
+    int y;
+  };
+  for (const Spacing& s : {Spacing{&width_field, width_text, &horizontal, kMsgHorizontal, 38},
+                           Spacing{&height_field, height_text, &vertical, kMsgVertical, 54}}) {
+    AddEditField(window, s.field, dialog.X(16), dialog.Y(s.y), kSpacingBytes, s.text, DigitFilter,
+                 kEnabled);
+    // The label 16 pixels right of the field's box, 2 pixels below its top.
+    AddStaticText(window, s.label, static_cast<int16_t>(s.field->box.right + 16),
+                  static_cast<int16_t>(s.field->y + 2), MessageText(s.label_slot), kEnabled);
+  }
 
   for (;;) {
-    DialogKeys(&window);
     Point point;
-    if (PollMouse(&point) == 0) continue;
-    const uint16_t flags = HitTest(point, &window);
+    uint16_t flags;
+    if (NextPress(&dialog, &point, &flags) == 0) continue;
     if (flags & kHitButton) {
-      if (PressButton(FindButton(&window, point)) == &ok.header) break;
+      if (PressedButton(&dialog, point) == &ok.header) break;
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(window, point));
       if (field && ActivateEditField(field)) DrawEditField(field);
     } else {
       Beep();
     }
   }
-  CloseWindow(&window);
+  CloseWindow(window);
   g_grid_width = GridSpacing(width_text, g_grid_width);
   g_grid_height = GridSpacing(height_text, g_grid_height);
   return true;

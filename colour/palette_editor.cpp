@@ -134,36 +134,28 @@ void SliderMoved(ScrollBar* slider, void* context) {
 
 void EditColour(uint8_t working[kPaletteBytes], uint16_t index) {
   if (index >= kPaletteEntries) return;
-  Window window;
-  const Rect inner = {32, 32, 404, 230};
-  if (!OpenWindow(&window, inner, kDialogStyle)) {
-    Beep();
-    return;
-  }
-  const auto at_x = [&](int x) { return static_cast<int16_t>(inner.left + x); };
-  const auto at_y = [&](int y) { return static_cast<int16_t>(inner.top + y); };
+  SettingsDialog dialog;
   ButtonControl buttons[2];
   const uint16_t slots[] = {kMsgOk, kMsgCancel};
-  AddButtonRow(&window, buttons, slots, 2, at_x(8), static_cast<int16_t>(inner.bottom - 23));
-  StaticTextControl title;
-  AddStaticText(&window, &title, at_x(8), at_y(10), MessageText(kMsgEditFill), kEnabled);
+  if (!OpenSettingsDialog(&dialog, {32, 32, 404, 230}, kMsgEditFill, 8, buttons, slots, 2)) return;
+  Window* window = &dialog.window;
 
   ColourEditor editor;
   editor.index = index;
   uint8_t* entry = working + 3 * index;
   StaticTextControl names[kChannels];
   const uint16_t name_slots[kChannels] = {kMsgRed, kMsgGreen, kMsgBlue};
-  const int16_t length = static_cast<int16_t>(inner.right - inner.left - 108);
+  const auto length = static_cast<int16_t>(dialog.inner.right - dialog.inner.left - 108);
   for (int c = 0; c < kChannels; ++c) {
-    const int16_t y = at_y(30 + 20 * c);
+    const int16_t y = dialog.Y(30 + 20 * c);
     ScrollBar& slider = editor.sliders[c];
-    AddHScrollBar(&window, &slider, at_x(8), y, length, 0, kLargestLevel, entry[c], kEnabled);
+    AddHScrollBar(window, &slider, dialog.X(8), y, length, 0, kLargestLevel, entry[c], kEnabled);
     const auto value_x = static_cast<int16_t>(slider.bar.right + 8);
     const auto text_y = static_cast<int16_t>(y + 4);
     editor.values[c][0] = '\0';
-    AddStaticText(&window, &editor.value_texts[c], value_x, text_y, editor.values[c], kEnabled);
+    AddStaticText(window, &editor.value_texts[c], value_x, text_y, editor.values[c], kEnabled);
     ShowValue(&editor, c);
-    AddStaticText(&window, &names[c], static_cast<int16_t>(value_x + 8 * (kValueBytes - 1) + 8),
+    AddStaticText(window, &names[c], static_cast<int16_t>(value_x + 8 * (kValueBytes - 1) + 8),
                   text_y, MessageText(name_slots[c]), kEnabled);
   }
   // The sample shows the colour index, so it follows the colour register.
@@ -177,16 +169,15 @@ void EditColour(uint8_t working[kPaletteBytes], uint16_t index) {
 
   bool accepted = false;
   for (;;) {
-    DialogKeys(&window);
     Point point;
-    if (PollMouse(&point) == 0) continue;
-    const uint16_t flags = HitTest(point, &window);
+    uint16_t flags;
+    if (NextPress(&dialog, &point, &flags) == 0) continue;
     if (flags & kHitButton) {
-      Control* pressed = PressButton(FindButton(&window, point));
+      Control* pressed = PressedButton(&dialog, point);
       if (pressed == &buttons[0].header) accepted = true;
       if (pressed == &buttons[0].header || pressed == &buttons[1].header) break;
     } else if (flags & kHitHorizontalScrollBar) {
-      TrackScrollBar(FindScrollBar(&window, point), point, SliderMoved, &editor);
+      TrackScrollBar(FindScrollBar(window, point), point, SliderMoved, &editor);
       for (int c = 0; c < kChannels; ++c) ShowValue(&editor, c);
       ShowLiveColour(editor);
     } else {
@@ -195,7 +186,7 @@ void EditColour(uint8_t working[kPaletteBytes], uint16_t index) {
   }
   if (accepted)
     for (int c = 0; c < kChannels; ++c) entry[c] = Level(editor.sliders[c]);
-  CloseWindow(&window);
+  CloseWindow(window);
   video_bios::SetDacRegister(index, entry[0] >> 2, entry[1] >> 2, entry[2] >> 2);
 }
 
@@ -221,35 +212,29 @@ bool SetPalette(uint8_t document_palette[kPaletteBytes], uint16_t colours) {
   const uint16_t foreground = ForegroundColour();
   const uint16_t background = BackgroundColour();
 
-  Window window;
-  const Rect inner = {64, 64, 380, 226};
-  if (!OpenWindow(&window, inner, kDialogStyle)) {
-    Beep();
-    farheap::Free(working);
-    return false;
-  }
-  const auto at_x = [&](int x) { return static_cast<int16_t>(inner.left + x); };
-  const auto at_y = [&](int y) { return static_cast<int16_t>(inner.top + y); };
+  SettingsDialog dialog;
   enum { kOk, kCancel, kEdit, kSave, kLoad, kButtons };
   ButtonControl buttons[kButtons];
   const uint16_t slots[kButtons] = {kMsgOk, kMsgCancel, kMsgEdit, kMsgSave, kMsgLoad};
-  AddButtonRow(&window, buttons, slots, kButtons, at_x(8), static_cast<int16_t>(inner.bottom - 23));
-  StaticTextControl title;
-  AddStaticText(&window, &title, at_x(8), at_y(10), MessageText(kMsgEditColour), kEnabled);
-  DrawSunkenFrame(at_x(8), at_y(28), static_cast<int16_t>(inner.right - 8), at_y(120));
-  const Swatches swatches = {inner.left, inner.top,
+  if (!OpenSettingsDialog(&dialog, {64, 64, 380, 226}, kMsgEditColour, 8, buttons, slots,
+                          kButtons)) {
+    farheap::Free(working);
+    return false;
+  }
+  DrawSunkenFrame(dialog.X(8), dialog.Y(28), static_cast<int16_t>(dialog.inner.right - 8),
+                  dialog.Y(120));
+  const Swatches swatches = {dialog.inner.left, dialog.inner.top,
                              colours < kPaletteEntries ? colours : uint16_t{kPaletteEntries}};
   DrawSwatches(swatches);
 
   bool accepted = false;
   for (;;) {
-    DialogKeys(&window);
     Point point;
-    const uint16_t mouse = PollMouse(&point);
+    uint16_t flags;
+    const uint16_t mouse = NextPress(&dialog, &point, &flags);
     if (mouse == 0) continue;
-    const uint16_t flags = HitTest(point, &window);
     if (flags & kHitButton) {
-      Control* pressed = PressButton(FindButton(&window, point));
+      Control* pressed = PressedButton(&dialog, point);
       if (pressed == &buttons[kOk].header) {
         accepted = true;
         break;
@@ -285,7 +270,7 @@ bool SetPalette(uint8_t document_palette[kPaletteBytes], uint16_t colours) {
     SetForegroundColour(foreground);
     SetBackgroundColour(background);
   }
-  CloseWindow(&window);
+  CloseWindow(&dialog.window);
   ShowPalette(document_palette);
   farheap::Free(working);
   return true;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ui/input.h"
 #include "ui/message_table.h"
 
 void AddButtonRow(Window* window, ButtonControl* buttons, const uint16_t* label_slots, int count,
@@ -13,6 +14,32 @@ void AddButtonRow(Window* window, ButtonControl* buttons, const uint16_t* label_
     SetButtonRect(&buttons[i].rect, label, left, y);
     AddButton(window, &buttons[i], label, kEnabled);
   }
+}
+
+bool OpenSettingsDialog(SettingsDialog* dialog, const Rect& inner, uint16_t title_slot,
+                        int16_t title_x, ButtonControl* buttons, const uint16_t* label_slots,
+                        int button_count) {
+  dialog->inner = inner;
+  if (!OpenWindow(&dialog->window, inner, kDialogStyle)) {
+    Beep();
+    return false;
+  }
+  AddButtonRow(&dialog->window, buttons, label_slots, button_count, dialog->X(8),
+               static_cast<int16_t>(inner.bottom - 23));
+  AddStaticText(&dialog->window, &dialog->title, dialog->X(title_x), dialog->Y(10),
+                MessageText(title_slot), kEnabled);
+  return true;
+}
+
+uint16_t NextPress(SettingsDialog* dialog, Point* point, uint16_t* flags) {
+  DialogKeys(&dialog->window);
+  const uint16_t buttons = PollMouse(point);
+  if (buttons != 0) *flags = HitTest(*point, &dialog->window);
+  return buttons;
+}
+
+Control* PressedButton(SettingsDialog* dialog, Point point) {
+  return PressButton(FindButton(&dialog->window, point));
 }
 
 uint16_t DigitFilter(uint16_t key) { return key >= '0' && key <= '9' ? key : 0; }

@@ -267,24 +267,6 @@ bool FinishOpening(const char* extension) {
   return true;
 }
 
-// The drive and directory a command-line name without them is read from, with a backslash.
-bool CurrentDirectoryFor(char drive_letter, char* out, size_t size) {
-  char cwd[kDirectorySize];
-  if (drive_letter == 0) {
-    if (!dos::GetCwd(cwd, sizeof cwd)) return false;
-  } else {
-    char directory[kDirectorySize];
-    if (!dos::GetCurrentDirectory(static_cast<uint8_t>(drive_letter - 'A' + 1), directory))
-      return false;
-    if (std::snprintf(cwd, sizeof cwd, "%c:\\%s", drive_letter, directory) >=
-        static_cast<int>(sizeof cwd))
-      return false;
-  }
-  size_t length = std::strlen(cwd);
-  return std::snprintf(out, size, "%s%s", cwd, length && cwd[length - 1] == '\\' ? "" : "\\") <
-         static_cast<int>(size);
-}
-
 // --- Saving ----------------------------------------------------------------------------------
 
 ImageBuffer* rows_of = nullptr;
@@ -373,45 +355,19 @@ bool OpenDocument() {
 
 bool OpenNamedFile(const char* argument) {
   if (g_document_open || !argument) return false;
-  char text[kPathBytes];
-  size_t length = 0;
-  for (; argument[length] && length + 1 < sizeof text; ++length)
-    text[length] = Upper(argument[length]);
-  text[length] = '\0';
-
-  const char drive = length >= 2 && text[1] == ':' ? text[0] : 0;
-  const char* rest = drive ? text + 2 : text;
-  char given_directory[kPathBytes];
-  DirectoryOf(rest, given_directory, sizeof given_directory);
-  const char* name = rest + std::strlen(given_directory);
-  char extension[kFileTypeBytes];
-  ExtensionOf(name, extension);
-  if (KnownExtension(extension)) SetFileTypeField(extension);
-
-  // A missing drive or directory comes from the current one; a relative directory goes on
-  // from there.
-  char directory[kPathBytes];
-  bool ok;
-  if (given_directory[0] == '\\') {
-    char letter = drive;
-    if (!letter) {
-      char cwd[kDirectorySize];
-      letter = dos::GetCwd(cwd, sizeof cwd) ? cwd[0] : 'C';
-    }
-    ok = std::snprintf(directory, sizeof directory, "%c:%s", letter, given_directory) <
-         static_cast<int>(sizeof directory);
-  } else {
-    char current[kPathBytes];
-    ok = CurrentDirectoryFor(drive, current, sizeof current) &&
-         std::snprintf(directory, sizeof directory, "%s%s", current, given_directory) <
-             static_cast<int>(sizeof directory);
-  }
-  if (!ok || std::strlen(directory) >= static_cast<size_t>(kDirectorySize)) {
+  // The name made whole: a missing drive or directory comes from the current one, "." and ".."
+  // are applied, so the picture directory is a plain path the file selector can go up from.
+  char full[kPathBytes];
+  if (!dos::FullPath(argument, full, sizeof full)) {
     ShowError(kTsyeErrorOpening);
     return OpenDocument();
   }
-  char full[kPathBytes * 2];
-  std::snprintf(full, sizeof full, "%s%s", directory, name);
+  char directory[kDirectorySize];
+  DirectoryOf(full, directory, sizeof directory);
+  const char* name = full + std::strlen(directory);
+  char extension[kFileTypeBytes];
+  ExtensionOf(name, extension);
+  if (KnownExtension(extension)) SetFileTypeField(extension);
   SetDirectory(g_picture_directory, directory);
   BaseNameOf(name, g_document.name);
   const uint16_t result = LoadDocument(full);

@@ -19,6 +19,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -76,9 +77,18 @@ struct Search {
   size_t next;
 };
 
+// A host entry whose name wins over its case twins (the folder the program started in, the
+// files and folders named on its command line): `name` in host directory `parent`.
+struct Pin {
+  std::string parent;
+  std::string name;
+  std::string dos;
+};
+
 struct State {
   bool ready = false;
   Drive drives[kDriveCount];
+  std::vector<Pin> pins;
   uint8_t current_drive = kDriveC;
   Handle handles[kHandleCount];
   std::vector<Search> searches;  // oldest first
@@ -226,10 +236,24 @@ uint8_t HostAttributes(const struct stat& info) {
   return static_cast<uint8_t>(kArchive | (HostReadOnly(info) ? kReadOnly : 0));
 }
 
-// The entry of host directory `directory` that `component` names: its own spelling when that
-// exists, otherwise the first entry in directory order whose DOS form is the same.
+// The pinned entry of host directory `directory` whose DOS form is `dos`, when it still exists.
+bool PinnedEntry(const std::string& directory, const std::string& dos, std::string* host_name) {
+  struct stat info;
+  for (const Pin& pin : state.pins) {
+    if (pin.parent != directory || pin.dos != dos) continue;
+    if (lstat(HostJoin(directory, pin.name).c_str(), &info) != 0) continue;
+    *host_name = pin.name;
+    return true;
+  }
+  return false;
+}
+
+// The entry of host directory `directory` that `component` names: a pinned entry (the one the
+// user started in or named) first, then its own spelling when that exists, otherwise the first
+// entry in directory order whose DOS form is the same.
 bool FindHostEntry(const std::string& directory, const Component& component,
                    std::string* host_name) {
+  if (PinnedEntry(directory, component.dos, host_name)) return true;
   struct stat info;
   if (lstat(HostJoin(directory, component.spelling).c_str(), &info) == 0) {
     *host_name = component.spelling;
@@ -506,8 +530,10 @@ std::vector<FindData> ListDirectory(const DosPath& path, const std::string& host
   while (dirent* host = readdir(dir)) {
     std::string dos;
     if (!CheckName(host->d_name, false, &dos)) continue;  // "." and ".." fail here too
-    if (!seen.insert(dos).second) continue;  // "a.txt" beside "A.TXT": the first one only
-    std::string host_path = HostJoin(host_directory, host->d_name);
+    if (!seen.insert(dos).second) continue;  // "a.txt" beside "A.TXT": one of them only
+    std::string host_name = host->d_name;
+    PinnedEntry(host_directory, dos, &host_name);  // the pinned twin, when there is one
+    std::string host_path = HostJoin(host_directory, host_name);
     struct stat info;
     if (lstat(host_path.c_str(), &info) != 0) continue;
     if (S_ISLNK(info.st_mode) && !ResolvesInside(drive, host_path)) continue;
@@ -530,45 +556,106 @@ void DropSearch(int32_t id) {
 
 // --- Start-up ------------------------------------------------------------------------------
 
-// The host working directory as a current directory of C:, when it lies inside C:'s host
-// directory, every component is an 8.3 name and the DOS spelling leads back to it.
-bool StartOnDriveC(const std::string& cwd) {
-  Drive& c = state.drives[kDriveC];
-  if (!c.mapped || !Inside(c.root, cwd)) return false;
-  std::vector<Component> directory;
-  size_t start = c.root == "/" ? 1 : c.root.size() + 1;
-  while (start < cwd.size()) {
-    size_t end = cwd.find('/', start);
-    if (end == std::string::npos) end = cwd.size();
-    Component component{cwd.substr(start, end - start), std::string()};
+// The components of host directory `real` (resolved) below the root of drive `d`, each an 8.3
+// name; false when `real` is not on the drive or cannot be spelled so.
+bool SpellOnDrive(uint8_t d, const std::string& real, std::vector<Component>* directory) {
+  const Drive& drive = state.drives[d];
+  directory->clear();
+  if (!drive.mapped || !Inside(drive.root, real)) return false;
+  size_t start = drive.root == "/" ? 1 : drive.root.size() + 1;
+  while (start < real.size()) {
+    size_t end = real.find('/', start);
+    if (end == std::string::npos) end = real.size();
+    Component component{real.substr(start, end - start), std::string()};
     if (!CheckName(component.spelling, false, &component.dos)) return false;
-    directory.push_back(component);
+    directory->push_back(component);
     start = end + 1;
   }
-  if (DirectoryText(directory).size() > kMaxDirectoryText) return false;
-  std::string host;
-  std::string real;
-  if (WalkDirectories(c, &directory, &host) != kNoError || !RealPath(host, &real) || real != cwd) {
-    return false;
+  return DirectoryText(*directory).size() <= kMaxDirectoryText;
+}
+
+void AddPin(const std::string& parent, const Component& component) {
+  for (const Pin& pin : state.pins)
+    if (pin.parent == parent && pin.dos == component.dos) return;  // the first one named wins
+  state.pins.push_back(Pin{parent, component.spelling, component.dos});
+}
+
+// Pins every component of `directory` on drive `d` (and `name`, when not empty), so that the
+// DOS spelling leads back to these host entries even beside their case twins.
+void PinPath(uint8_t d, const std::vector<Component>& directory, const Component& name) {
+  std::string parent = state.drives[d].root;
+  for (const Component& component : directory) {
+    AddPin(parent, component);
+    parent = HostJoin(parent, component.spelling);
   }
-  c.directory = directory;
-  state.current_drive = kDriveC;
-  return true;
+  if (!name.dos.empty()) AddPin(parent, name);
+}
+
+// Whether the DOS directory text leads to host directory `real`.
+bool LeadsTo(const std::string& dos_directory, const std::string& real) {
+  DosPath path;
+  std::string host;
+  std::string resolved;
+  return Parse(dos_directory.c_str(), LastPart::kDirectory, &path) == kNoError &&
+         state.drives[path.drive].mapped &&
+         WalkDirectories(state.drives[path.drive], &path.directory, &host) == kNoError &&
+         RealPath(host, &resolved) && resolved == real;
+}
+
+std::string DriveText(uint8_t d, const std::vector<Component>& directory) {
+  return std::string(1, static_cast<char>('A' + d)) + ":\\" + DirectoryText(directory);
+}
+
+// Host directory `real` spelled on a drive that holds it (the one with the deepest root first,
+// the current drive among equals), pinned so that it leads back. The drive, or -1.
+int PlaceOnDrive(const std::string& real, const Component& name,
+                 std::vector<Component>* directory) {
+  std::vector<uint8_t> candidates;
+  for (uint8_t d = 0; d < kDriveCount; ++d)
+    if (state.drives[d].mapped && Inside(state.drives[d].root, real)) candidates.push_back(d);
+  std::stable_sort(candidates.begin(), candidates.end(), [](uint8_t a, uint8_t b) {
+    size_t la = state.drives[a].root.size(), lb = state.drives[b].root.size();
+    if (la != lb) return la > lb;
+    return a == state.current_drive && b != state.current_drive;
+  });
+  for (uint8_t d : candidates) {
+    if (!SpellOnDrive(d, real, directory)) continue;
+    size_t full = DriveText(d, *directory).size() + (directory->empty() ? 0 : 1) + name.dos.size();
+    if (full > kMaxFullPath) continue;
+    PinPath(d, *directory, name);
+    if (LeadsTo(DriveText(d, *directory), real)) return d;
+  }
+  return -1;
+}
+
+// A drive of its own for a host directory no drive can spell: the first free letter from D:.
+int NewDriveFor(const std::string& real) {
+  for (uint8_t d = kDriveD; d < kDriveCount; ++d) {
+    if (state.drives[d].mapped) continue;
+    state.drives[d].mapped = true;
+    state.drives[d].root = real;
+    return d;
+  }
+  return -1;
 }
 
 void SetStartDirectory() {
   char buffer[PATH_MAX];
   std::string cwd;
   if (!getcwd(buffer, sizeof buffer) || !RealPath(buffer, &cwd)) return;
-  if (StartOnDriveC(cwd)) return;
-  for (uint8_t d = kDriveD; d < kDriveCount; ++d) {
-    if (!state.drives[d].mapped) {
-      state.drives[d].mapped = true;
-      state.drives[d].root = cwd;
-      state.current_drive = d;
+  // The working directory is a current directory of C: when C: can spell it, otherwise the
+  // root of a drive of its own.
+  std::vector<Component> directory;
+  if (SpellOnDrive(kDriveC, cwd, &directory)) {
+    PinPath(kDriveC, directory, Component());
+    if (LeadsTo(DriveText(kDriveC, directory), cwd)) {
+      state.drives[kDriveC].directory = directory;
+      state.current_drive = kDriveC;
       return;
     }
   }
+  int d = NewDriveFor(cwd);
+  if (d >= 0) state.current_drive = static_cast<uint8_t>(d);
 }
 
 }  // namespace
@@ -1033,6 +1120,76 @@ bool HostPath(const char* dos_path, char* host_path, int size) {
   return Succeed();
 }
 
+bool FullPath(const char* dos_path, char* out, int size) {
+  EnsureReady();
+  DosPath path;
+  Error error = Parse(dos_path, LastPart::kName, &path);
+  if (error != kNoError) return Fail(error);
+  std::string text = DriveText(path.drive, path.directory);
+  if (!path.name.dos.empty()) text += (path.directory.empty() ? "" : "\\") + path.name.dos;
+  if (!out || size <= 0 || text.size() + 1 > static_cast<size_t>(size)) return Fail(kPathNotFound);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Succeed();
+}
+
+bool DosPathOfHost(const char* host_path, char* out, int size) {
+  EnsureReady();
+  if (!host_path || !*host_path || !out || size <= 0) return Fail(kPathNotFound);
+  std::string path = host_path;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return Fail(kPathNotFound);
+    path = HostJoin(cwd, path);
+  }
+  // A folder is resolved whole; a file by its folder, so that a link keeps its own name.
+  std::string real;
+  Component name;
+  if (IsDirectory(path)) {
+    if (!RealPath(path, &real)) return Fail(kPathNotFound);
+  } else {
+    size_t slash = path.rfind('/');
+    name.spelling = path.substr(slash + 1);
+    if (name.spelling == "." || name.spelling == ".." ||
+        !CheckName(name.spelling, false, &name.dos))
+      return Fail(kPathNotFound);
+    if (!RealPath(slash == 0 ? "/" : path.substr(0, slash), &real) || !IsDirectory(real))
+      return Fail(kPathNotFound);
+  }
+  std::vector<Component> directory;
+  int d = PlaceOnDrive(real, name, &directory);
+  if (d < 0) {
+    d = NewDriveFor(real);
+    if (d < 0) return Fail(kInvalidDrive);
+    directory.clear();
+  }
+  std::string text = DriveText(static_cast<uint8_t>(d), directory);
+  if (!name.dos.empty()) text += (directory.empty() ? "" : "\\") + name.dos;
+  if (text.size() + 1 > static_cast<size_t>(size)) return Fail(kPathNotFound);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Succeed();
+}
+
+void CommandLineArgument(const char* argument, char* out, int size) {
+  EnsureReady();
+  if (!out || size <= 0) return;
+  out[0] = '\0';
+  if (!argument) return;
+  std::string text = argument;
+  struct stat info;
+  const bool exists = lstat(argument, &info) == 0;
+  const size_t slash = text.find('/', 1);
+  // A folder given with the file: the file need not exist yet. "/XYZ" naming nothing is an
+  // option; a bare name naming nothing is left for the DOS lookup (which ignores case).
+  bool host = exists;
+  if (!exists && slash != std::string::npos) {
+    std::string folder = text.substr(0, text.rfind('/'));
+    host = IsDirectory(folder.empty() ? "/" : folder);
+  }
+  char dos_path[kMaxInput + 1];
+  if (host && DosPathOfHost(argument, dos_path, sizeof dos_path)) text = dos_path;
+  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
+}
+
 namespace {
 // The folder holding the running program file, which drive Z: shows unless it is mapped.
 std::string ProgramFolder() {
@@ -1055,6 +1212,7 @@ void Reset() {
     h = Handle();
   }
   state.searches.clear();
+  state.pins.clear();
   state.current_drive = kDriveC;
   for (int d = 0; d < kDriveCount; ++d) {
     Drive& drive = state.drives[d];

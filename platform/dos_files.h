@@ -14,6 +14,11 @@
 // is made for it: the first letter from D: on without a mapping, with the working directory as
 // its root, and that drive is current.
 //
+// Name lookup tries, in this order: the host name pinned for that place (the working directory
+// at start and the paths DosPathOfHost gave out: where host names differ only in case, the one
+// the user started in or named wins), the name as spelled, then the first host name that is the
+// same without regard to case.
+//
 // A path or name too long for its field (names beyond 8.3, directory paths beyond 64
 // characters, a full path beyond 79) is refused with kPathNotFound, never shortened into
 // another path; ".." above a drive's root is refused the same way, so nothing outside a
@@ -128,6 +133,26 @@ void SetCtrlBreakHandler(CtrlBreakHandler handler);
 // Host side: the host path a DOS path names, for the tests and the file-writing tools.
 // False for a path that cannot be mapped (with the error in LastError()).
 bool HostPath(const char* dos_path, char* host_path, int size);
+
+// 60h: the full DOS path `dos_path` names, normalised: drive letter, absolute, "." and ".."
+// applied, upper case ("c:pics\..\x.pcx" -> "C:\WORK\X.PCX"). The file need not exist.
+bool FullPath(const char* dos_path, char* out, int size);
+
+// Host side: the DOS path of host path `host_path` (absolute, or relative to the host working
+// directory; "." and ".." as the host takes them), normalised, for the same file or folder: on
+// the drive with the deepest root that holds it and can spell it in 8.3 names, otherwise on a
+// new drive (the first free letter from D:) whose root is the file's folder. Every host name on
+// the way is pinned: where folders or files differ only in case, the DOS path leads back to the
+// one named. A file keeps its own name (a symbolic link is not resolved); its folder must exist.
+// False when no DOS path can name it (a name that is not 8.3, no free drive letter).
+bool DosPathOfHost(const char* host_path, char* out, int size);
+
+// One argument of the program's command line as a host shell gave it, in the form the program
+// takes: an argument that names an existing host file or folder, or a file in an existing host
+// folder written with a "/" after its first character, becomes its DOS path (DosPathOfHost);
+// anything else passes unchanged - the options ("/" and letters naming no host file), DOS
+// paths, and bare names naming nothing (the DOS lookup ignores case).
+void CommandLineArgument(const char* argument, char* out, int size);
 
 // Closes every handle and forgets the current directories; reads TSYE_DRIVE_* again.
 void Reset();

@@ -8,6 +8,7 @@ packages=(
   console-data
   netpbm libtiff-tools xvfb xauth python3
   imagemagick libgif-dev libtiff-dev
+  tmux
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base
   ghostscript poppler-utils
 )

@@ -142,6 +142,82 @@ TEST(ColourMenu, LeftThenRightOnOneSwatchLabelsItFB) {
   }
 }
 
+// The interface's 8 x 8 text at (x, y): its glyphs' ink in black (as the alerts draw their lines
+// at x 104), or, given the background, in any other colour on it.
+::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
+                                     const std::string& text, int64_t background = -1) {
+  for (int dy = 0; dy < 8; ++dy)
+    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx) {
+      const uint32_t pixel = screen.At(x + dx, y + dy);
+      const bool ink = background < 0 ? pixel == kBlack : pixel != background;
+      if (ink != GlyphInk(text, dx, dy))
+        return ::testing::AssertionFailure()
+               << "\"" << text << "\" is not at (" << x << ", " << y << ")";
+    }
+  return ::testing::AssertionSuccess();
+}
+
+// --- New, Open and Close reset the settings ---------------------------------------------------
+
+// The Extra menu's item k, opened from the bar.
+std::string ExtraItem(int k) { return Click(200, 4) + Click(220, 16 + 10 * k); }
+
+// The marks column of the open Extra menu (items at y 12 + 10 k, the mark at x 208): true where
+// item k's check mark is drawn.
+bool Checked(const e2e::Screen& screen, int k) {
+  for (int dy = 0; dy < 8; ++dy)
+    for (int dx = 0; dx < 8; ++dx)
+      if ((screen.At(208 + dx, 12 + 10 * k + dy) == kBlack) != GlyphInk("\xFB", dx, dy))
+        return false;
+  return true;
+}
+
+TEST(DrawingSettings, CloseAndNewBringBackTheSettingsOfAFreshPicture) {
+  Session session;
+  const e2e::RunResult bar = session.Run(kNew + "shot bar.png\n");
+  ASSERT_EQ(bar.status, 0) << bar.output;
+  const int colour_menu = MenuTitleX(session.Shot("bar.png"), " Colour");
+  ASSERT_GE(colour_menu, 0);
+  // 5 pt line, grid on, gradient at 90 degrees from 10 to 20, colours 6 and 7: then Close, and
+  // New with 2 colours (its first colour box at (72, 122)).
+  const std::string changes = ExtraItem(8) + "key alt+g\nwait 50\n" + "key alt+d\nwait 50\n" +
+                              Click(70, 102) + "click 140 179\nkey ctrl+x\ntype 10\nwait 50\n" +
+                              "click 140 199\nkey ctrl+x\ntype 20\nwait 50\nkey Enter\nwait 50\n" +
+                              Click(colour_menu + 4, 4) + Click(colour_menu + 27, 12 + 99 + 10) +
+                              Click(colour_menu + 4, 4) +
+                              Click(colour_menu + 60, 12 + 99 + 10, "right");
+  const std::string look = Click(200, 4) + "shot extra.png\n" + Click(1, 300) +
+                           "key alt+d\nwait 50\nshot gradient.png\nkey Enter\nwait 50\n" +
+                           Click(colour_menu + 4, 4) + "shot colours.png\n" + Click(1, 300);
+  const e2e::RunResult run = session.Run(
+      kNew + changes + Click(200, 4) + "shot changed.png\n" + Click(1, 300) +
+      "key alt+d\nwait 50\nshot set.png\nkey Enter\nwait 50\n" +
+      "key alt+z\nwait 50\nkey alt+n\nwait 50\n" + Click(76, 126) + "key Enter\nwait 200\n" + look);
+  ASSERT_EQ(run.status, 0) << run.output;
+  const e2e::Screen changed = session.Shot("changed.png");
+  EXPECT_TRUE(Checked(changed, 2)) << "grid on";
+  EXPECT_TRUE(Checked(changed, 8)) << "5 pt line";
+  const e2e::Screen set = session.Shot("set.png");
+  EXPECT_TRUE(ShowsText(set, 136, 178, "10", set.At(134, 178)));
+  EXPECT_TRUE(ShowsText(set, 136, 198, "20", set.At(134, 198)));
+  EXPECT_EQ(set.At(66, 88), set.At(66, 128)) << "0 degrees off";
+  EXPECT_NE(set.At(66, 108), set.At(66, 128)) << "90 degrees on";
+  const e2e::Screen extra = session.Shot("extra.png");
+  for (int k = 0; k < 15; ++k) EXPECT_EQ(Checked(extra, k), k == 6) << "item " << k;
+  const e2e::Screen gradient = session.Shot("gradient.png");
+  // The limit fields (their paper left of the text) and the angle boxes.
+  EXPECT_TRUE(ShowsText(gradient, 136, 178, "0", gradient.At(134, 178))) << "minimum";
+  EXPECT_TRUE(ShowsText(gradient, 136, 198, "256", gradient.At(134, 198))) << "maximum";
+  EXPECT_NE(gradient.At(66, 88), gradient.At(66, 108)) << "0 degrees checked, 90 not";
+  EXPECT_EQ(gradient.At(66, 108), gradient.At(66, 128));
+  // The Colour menu offers the two colours in one row, the first the foreground.
+  const e2e::Screen colours = session.Shot("colours.png");
+  EXPECT_TRUE(Labelled(colours, colour_menu + 17, 12, "FORE", colour_menu + 17, 36));
+  EXPECT_TRUE(Labelled(colours, colour_menu + 50, 12, "BACK", colour_menu + 50, 36));
+  EXPECT_EQ(colours.At(colour_menu + 30, 12 + 33 + 10), colours.At(colour_menu + 30, 300))
+      << "no second row of cells: the picture shows there";
+}
+
 // --- The palette editor and palette files ----------------------------------------------------
 
 // Extra, "Set palette"; its buttons on the row y 203: Ok, Cancel, Edit, Save, Load.
@@ -176,17 +252,6 @@ std::vector<uint32_t> Swatches(const e2e::Screen& screen) {
   std::vector<uint32_t> colours;
   for (int i = 0; i < 16; ++i) colours.push_back(screen.At(SwatchX(i) + 30, SwatchY(i) + 2));
   return colours;
-}
-
-// The interface's 8 x 8 text in black, as the alerts draw their lines at x 104.
-::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
-                                     const std::string& text) {
-  for (int dy = 0; dy < 8; ++dy)
-    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx)
-      if ((screen.At(x + dx, y + dy) == kBlack) != GlyphInk(text, dx, dy))
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" is not at (" << x << ", " << y << ")";
-  return ::testing::AssertionSuccess();
 }
 
 // A file of 256 entries written by a few lines of Python, the way another program would.

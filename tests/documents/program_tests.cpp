@@ -302,6 +302,83 @@ TEST(Documents, AFileThatCannotBeOpenedSaysWhyAndOpenIsOffered) {
   }
 }
 
+// --- Names on the command line -----------------------------------------------------------------
+
+// The launcher started from a folder with a host path: the file the shell means is opened and
+// saved, and the picture directory is a plain DOS path.
+TEST(Documents, TheLauncherOpensAndSavesTheFileTheShellNames) {
+  namespace fs = std::filesystem;
+  e2e::TempDir root;  // drive C:
+  for (const char* folder : {"w/pics", "abs", "cs/pics", "cs/PICS"})
+    fs::create_directories(root.File(folder));
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"TSYE_DRIVE_C", root.path}};
+  {
+    e2e::Run make;
+    make.script = "wait 100\n" + kNew + kSaveAs + Choose("PIC");
+    make.environment = environment;
+    ASSERT_EQ(e2e::RunProgram(make, root.File("w")).status, 0);
+  }
+  const std::vector<std::string> pictures = {
+      "w/top.pcx",     "w/pics/p4plane.pcx", "up.pcx",           "abs/abs.pcx",
+      "w/pics/P4.PCX", "cs/pics/SMALL.PCX",  "cs/PICS/SMALL.PCX"};
+  struct Case {
+    const char* name;
+    const char* folder;  // started in
+    std::string argument;
+    const char* opened;
+    const char* directory;  // the Save as selector's path afterwards
+    int up_row;             // the list row of "\..", clicked twice to go up (-1: not tried)
+  };
+  const Case cases[] = {
+      {"a relative path", "w", "pics/p4plane.pcx", "w/pics/p4plane.pcx", "C:\\W\\PICS\\*.PCX", -1},
+      {"dot", "w", "./top.pcx", "w/top.pcx", "C:\\W\\*.PCX", -1},
+      {"dot dot", "w", "../up.pcx", "up.pcx", "C:\\*.PCX", -1},
+      {"an absolute path", "w", root.File("abs/abs.pcx"), "abs/abs.pcx", "C:\\ABS\\*.PCX", -1},
+      {"a DOS path with dot dot", "w", "..\\ABS\\ABS.PCX", "abs/abs.pcx", "C:\\ABS\\*.PCX", 11},
+      {"started in a folder with a case twin", "cs/pics", "SMALL.PCX", "cs/pics/SMALL.PCX",
+       "C:\\CS\\PICS\\*.PCX", -1},
+      {"named in a folder with a case twin", "cs", "pics/SMALL.PCX", "cs/pics/SMALL.PCX",
+       "C:\\CS\\PICS\\*.PCX", -1},
+  };
+  const utimbuf long_ago = {700000000, 700000000};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& picture : pictures) {
+      fs::copy_file(root.File("w/PIC.PCX"), root.File(picture),
+                    fs::copy_options::overwrite_existing);
+      ASSERT_EQ(utime(root.File(picture).c_str(), &long_ago), 0);
+    }
+    e2e::Run run;
+    run.program = "tsye";
+    run.arguments = {c.argument};
+    run.environment = environment;
+    // Save over the file, then look at the Save as selector (and go up from it).
+    run.script =
+        "wait 3000\nkey alt+s\nwait 50\nkey Enter\nwait 300\n" + kSaveAs + "shot selector.png\n";
+    if (c.up_row >= 0) {
+      const std::string row = "click 100 " + std::to_string(86 + 10 * c.up_row) + "\nwait 20\n";
+      run.script += row + row + "wait 100\nshot up.png\n";
+    }
+    run.script += "key Esc\nwait 50\n";
+    e2e::RunResult result = e2e::RunProgram(run, root.File(c.folder));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const std::string& picture : pictures) {
+      struct stat info;
+      ASSERT_EQ(stat(root.File(picture).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mtime != long_ago.modtime, picture == c.opened) << picture;
+    }
+    e2e::Screen selector;
+    ASSERT_TRUE(e2e::ReadPng(root.File(std::string(c.folder) + "/selector.png"), &selector));
+    EXPECT_TRUE(ShowsText(selector, 56, 56, c.directory));
+    if (c.up_row >= 0) {
+      e2e::Screen up;
+      ASSERT_TRUE(e2e::ReadPng(root.File(std::string(c.folder) + "/up.png"), &up));
+      EXPECT_TRUE(ShowsText(up, 56, 56, "C:\\*.PCX")) << "\\.. went up";
+    }
+  }
+}
+
 // --- Saving ------------------------------------------------------------------------------------
 
 TEST(Documents, AnUntitledPictureCannotBeSavedWithoutAName) {
