@@ -88,6 +88,13 @@ TEST(DrawingTools, WorkedExamples) {
        LineWidth(0) + GradientAngle(2) + PickTool(kGradientBox) + Drag(100, 100, 116, 108),
        Rule(100, 100, 116, 108,
             [](int x, int y) { return x < 16 && y < 8 && kBayer[x % 8][y % 8] < 64 - 4 * x; })},
+      // Ctrl held at the release: the gradient ANDed into the screen, so a black box under its
+      // left half stays black and the white right half takes the gradient.
+      {"gradient with Ctrl",
+       PickTool(kFilledBox) + Drag(90, 90, 108, 120) + LineWidth(0) + PickTool(kGradientBox) +
+           "hold ctrl\n" + Drag(100, 100, 116, 108) + "release ctrl\n",
+       Rule(100, 100, 115, 107,
+            [](int x, int y) { return x <= 8 || kBayer[x % 8][y % 8] < 4 * x; })},
       // One movement from (100, 100) to (104, 101) with the one-pixel brush: four stamps, the
       // press point not among them.
       {"brush stroke of four steps", PickTool(kBrush) + "drag 100 100 104 101 left 1\nwait 20\n",
