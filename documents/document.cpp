@@ -404,7 +404,8 @@ int SaveDocument() {
   std::memcpy(info + kTsyeInfoPalette, g_document.palette, 3u << picture->planes);
   std::memcpy(info + kTsyeInfoCreator, creator, kTsyeInfoCreatorSize);
 
-  if (FileExists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != 1) return 0;
+  if (FileExists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != kAnswerOk)
+    return 0;
   rows_of = picture;
   const uint16_t result = SavePictureFile(path, info, PictureRowSource);
   rows_of = nullptr;
@@ -440,8 +441,8 @@ bool CloseDocument() {
   if (FloatingSelectionExists()) DropFloatingSelection();
   if (g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgClosing));
-    if (answer == 3) return false;
-    if (answer == 1) SaveBeforeLeaving();
+    if (answer == kAnswerStay) return false;
+    if (answer == kAnswerSave) SaveBeforeLeaving();
   }
   TearDownDocument();
   return true;
@@ -450,12 +451,12 @@ bool CloseDocument() {
 bool QuitProgram() {
   if (g_document_open && g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgQuitting));
-    if (answer == 3) return false;
-    if (answer == 1) SaveBeforeLeaving();
+    if (answer == kAnswerStay) return false;
+    if (answer == kAnswerSave) SaveBeforeLeaving();
     g_running = 0;
     return true;
   }
-  if (AskOkCancel(MessageText(kMsgWantToQuit), "") != 1) return false;
+  if (AskOkCancel(MessageText(kMsgWantToQuit), "") != kAnswerOk) return false;
   g_running = 0;
   return true;
 }

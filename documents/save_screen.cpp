@@ -88,7 +88,7 @@ bool Run() {
     std::memcpy(info + kTsyeInfoCreator, creator, kTsyeInfoCreatorSize);
 
     if (base > 0 && (!dos::GetAttributes(path, nullptr) ||
-                     AskOkCancel(MessageText(kMsgOverwriteFile), display) == 1)) {
+                     AskOkCancel(MessageText(kMsgOverwriteFile), display) == kAnswerOk)) {
       SetBusyPointer();
       const uint16_t result = WriteReplacing(driver, path, info, ScreenRowSource,
                                              WriteOptionWord(driver->capabilities));
