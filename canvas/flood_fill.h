@@ -8,9 +8,9 @@
 
 // The scanline seed fill of canvas/seed_fill.h on the screen pixels of the window (edges
 // included): its segment stack grows as the region needs, so every region is filled
-// completely. Returns 0 (also when the seed lies outside the window or already has the
-// colour), or the out-of-memory code 7, with nothing filled, when even the first 8192 bytes of
-// the stack cannot be allocated.
+// completely. Returns kTsyeOk (also when the seed lies outside the window or already has the
+// colour), or kTsyeNoMemory, with nothing filled, when even the first 8192 bytes of the stack
+// cannot be allocated.
 uint16_t FloodFill(Point seed, const Rect& window, int colour);
 
 // A press strictly inside the drawing area fills with the colour of the press's button after
