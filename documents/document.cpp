@@ -266,12 +266,16 @@ bool FinishOpening(const char* extension) {
 
 // --- Saving ----------------------------------------------------------------------------------
 
-ImageBuffer* rows_of = nullptr;
+// A save in progress: the picture the row source hands out.
+struct State {
+  ImageBuffer* rows_of = nullptr;
+};
+State state;
 // What the source hands out for a row the picture cannot deliver: the widest row there is.
 const uint8_t kBlankRow[16384 + 16] = {};
 
 const uint8_t* PictureRowSource(uint16_t row_number) {
-  const uint8_t* row = rows_of ? RowAddress(rows_of, row_number) : nullptr;
+  const uint8_t* row = state.rows_of ? RowAddress(state.rows_of, row_number) : nullptr;
   return row ? row : kBlankRow;
 }
 
@@ -406,9 +410,9 @@ int SaveDocument() {
 
   if (FileExists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != kAnswerOk)
     return 0;
-  rows_of = picture;
+  state.rows_of = picture;
   const uint16_t result = SavePictureFile(path, info, PictureRowSource);
-  rows_of = nullptr;
+  state.rows_of = nullptr;
   if (result != 0) {
     ShowError(result);
   } else {

@@ -78,6 +78,8 @@ struct Adapter {
   uint8_t sequencer_index = 0;
   uint8_t graphics_index = 0;
   uint64_t change_count = 0;
+  // Uses of what the adapter does not emulate, for the whole run (a mode set does not clear it).
+  uint64_t unemulated_uses = 0;
 };
 
 Adapter adapter;
@@ -101,13 +103,10 @@ constexpr uint32_t kColourWords[16] = {
 
 uint8_t CurrentWriteMode() { return adapter.mode.WriteMode(); }
 
-// Uses of what the adapter does not emulate, for the whole run (a mode set does not clear it).
-uint64_t unemulated_uses = 0;
-
 // A mode value asking for write mode 3 or read mode 1 is counted as it is set.
 void SetMode(uint8_t value) {
   adapter.mode.value = value;
-  if (adapter.mode.WriteMode() == 3 || adapter.mode.ReadMode() == 1) ++unemulated_uses;
+  if (adapter.mode.WriteMode() == 3 || adapter.mode.ReadMode() == 1) ++adapter.unemulated_uses;
 }
 
 // Step 1 and 2 of a write: the word that the enabled planes receive.
@@ -251,7 +250,7 @@ void OutPort(uint16_t port, uint8_t value) {
         case kDataRotate:
           // Zero is what a mode set leaves there; anything else changes writes in a way the
           // adapter does not emulate.
-          if (value != 0) ++unemulated_uses;
+          if (value != 0) ++adapter.unemulated_uses;
           break;
         default:
           break;
@@ -298,7 +297,7 @@ void SetReadMap(uint8_t plane) {
 
 void SetWriteMode(uint8_t mode) {
   adapter.mode.SetWriteMode(mode);
-  if (adapter.mode.WriteMode() == 3) ++unemulated_uses;
+  if (adapter.mode.WriteMode() == 3) ++adapter.unemulated_uses;
 }
 
 void SetBitMask(uint8_t mask) {
@@ -374,8 +373,8 @@ uint32_t* MutablePlaneWords() { return video_memory; }
 uint64_t ChangeCount() { return adapter.change_count; }
 void MarkChanged() { ++adapter.change_count; }
 
-uint64_t UnemulatedUseCount() { return unemulated_uses; }
-void ClearUnemulatedUseCount() { unemulated_uses = 0; }
+uint64_t UnemulatedUseCount() { return adapter.unemulated_uses; }
+void ClearUnemulatedUseCount() { adapter.unemulated_uses = 0; }
 
 void Reset() {
   std::memset(video_memory, 0, sizeof video_memory);
