@@ -249,6 +249,28 @@ bool ToggleFullScreen() {
   return true;
 }
 
+int CanvasWheelSteps(int notches, bool horizontal) {
+  const ScrollBar& bar = horizontal ? g_canvas.horizontal_bar : g_canvas.vertical_bar;
+  if (!g_canvas.picture || !BarPresent(bar) || bar.state != kEnabled) return 0;
+  const int lowest = bar.minimum;
+  const int highest = std::max<int>(lowest, bar.maximum - 1);
+  const int target = std::clamp<int>(bar.value + notches, lowest, highest);
+  // A value a drag left at the maximum moves only up.
+  if (notches > 0 && target <= bar.value) return 0;
+  if (notches < 0 && target >= bar.value) return 0;
+  return target - bar.value;
+}
+
+void ScrollCanvasByWheel(int notches, bool horizontal) {
+  const int steps = CanvasWheelSteps(notches, horizontal);
+  if (steps == 0) return;
+  ScrollBar* bar = horizontal ? &g_canvas.horizontal_bar : &g_canvas.vertical_bar;
+  EraseThumb(bar);
+  StepScrollBar(bar, static_cast<int16_t>(steps));
+  DrawThumb(bar);
+  RedrawCanvas();
+}
+
 Point ScreenToPicture(Point screen) {
   const Point origin = CanvasOrigin();
   return {static_cast<int16_t>(screen.x - origin.x + 8 * CanvasHorizontalOffset()),

@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools xvfb xauth
+  netpbm libtiff-tools xvfb xauth xdotool imagemagick x11-utils libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do
