@@ -4,13 +4,10 @@
 #include <cstring>
 #include <random>
 
+#include "drivers/common/bytes.h"
+
 namespace drivers_bench {
 namespace {
-
-void Put16(std::vector<uint8_t>* info, size_t at, int v) {
-  (*info)[at] = static_cast<uint8_t>(v);
-  (*info)[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 const std::vector<uint8_t>* source_rows = nullptr;
 size_t source_row_bytes = 0;
@@ -91,10 +88,10 @@ std::vector<uint8_t> PlanarRows(const drivers_test::Picture& picture, int row_by
 std::vector<uint8_t> WriteRecord(int width, int height, int row_bytes, int planes,
                                  const std::vector<uint8_t>& palette, const char* creator) {
   std::vector<uint8_t> info(1024, 0);
-  Put16(&info, kTsyeInfoWidth, width);
-  Put16(&info, kTsyeInfoHeight, height);
-  Put16(&info, kTsyeInfoBytesPerRow, row_bytes);
-  Put16(&info, kTsyeInfoBitsPerPixel, planes);
+  Put16(info.data() + kTsyeInfoWidth, width);
+  Put16(info.data() + kTsyeInfoHeight, height);
+  Put16(info.data() + kTsyeInfoBytesPerRow, row_bytes);
+  Put16(info.data() + kTsyeInfoBitsPerPixel, planes);
   std::copy_n(palette.begin(), std::min<size_t>(3u << planes, palette.size()),
               info.begin() + kTsyeInfoPalette);
   for (size_t i = 0; creator[i] != 0 && i + 1 < kTsyeInfoCreatorSize; ++i)

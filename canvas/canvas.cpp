@@ -5,14 +5,15 @@
 #include <cstring>
 
 #include "canvas/selection.h"
+#include "canvas/tool_palette.h"
 #include "colour/grid.h"
+#include "desk/fixed_menus.h"
 #include "imagestore/image_buffer.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/program_state.h"
 #include "text/text_tool.h"
 #include "ui/interface_colours.h"
@@ -154,6 +155,7 @@ void SetCanvasMode(int16_t mode) {
   rectangle(area.left - 1, area.top - 1, area.right + 1, area.bottom + 1);
   ShowPointer();
 
+  if (!full_screen) AddToolPalette();
   RedrawCanvas();
 }
 

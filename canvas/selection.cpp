@@ -5,3 +5,7 @@ void NudgeFloatingSelection() {}
 bool FloatingSelectionExists() { return false; }
 void DropFloatingSelection() {}
 void ReleaseFloatingSelection() {}
+Rect FloatingSelectionRect() { return Rect{0, 0, 0, 0}; }
+void DragFloatingSelection(Point*) {}
+void RunMarqueeTool(Point, uint16_t) {}
+void RunLassoTool(Point, uint16_t) {}

@@ -9,7 +9,10 @@
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
 #include "canvas/tool_palette.h"
+#include "colour/colour_menu.h"
+#include "colour/colours.h"
 #include "colour/grid.h"
+#include "desk/fixed_menus.h"
 #include "documents/format_io.h"
 #include "documents/message_format.h"
 #include "edit/clipboard.h"
@@ -20,7 +23,6 @@
 #include "resources/format_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/program_state.h"
 #include "text/text_tool.h"
 #include "ui/alerts.h"
@@ -35,7 +37,6 @@ Document g_document = {};
 
 namespace {
 
-constexpr int kPathBytes = 160;
 constexpr int kNewMinimum = 32;
 constexpr int kNewMaximum = 32759;
 constexpr int kFileTypeBytes = sizeof g_config.file_type;
@@ -57,20 +58,12 @@ void MarkDocumentItems(bool open) {
   for (int item = kExtraNoLine; item <= kExtraLastLine; ++item) Mark(g_extra_menu, item, on);
 }
 
-// The line items with the one of the 1-point line checked, the grid off.
-void MarkFreshDrawingSettings() {
-  Mark(g_extra_menu, kExtraNoLine + 1, kMarkChecked);
-  Mark(g_extra_menu, kExtraGrid, kMarkEnabled);
-}
-
 void DisableEditItems() {
   for (int item = 0; item < static_cast<int>(g_edit_menu.count); ++item)
     Mark(g_edit_menu, item, kMarkDisabled);
 }
 
 // --- Names and paths -------------------------------------------------------------------------
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // "C:\PICS\*.PCX" -> "C:\PICS\": everything up to the last backslash (or the drive's colon).
 void DirectoryOf(const char* path, char* out, size_t size) {
@@ -85,22 +78,23 @@ void DirectoryOf(const char* path, char* out, size_t size) {
 // The name's base (before the first '.'), at most 8 characters, as DOS would take it.
 void BaseNameOf(const char* name, char out[kDocumentNameBytes]) {
   size_t n = 0;
-  for (; name[n] && name[n] != '.' && n + 1 < kDocumentNameBytes; ++n) out[n] = Upper(name[n]);
+  for (; name[n] && name[n] != '.' && n + 1 < kDocumentNameBytes; ++n) out[n] = dos::Upper(name[n]);
   out[n] = '\0';
 }
 
-// The name's extension (after its first '.'), at most 3 characters.
+// The file name's extension (dos::ExtensionOf), upper-cased, at most 3 characters.
 void ExtensionOf(const char* name, char out[kFileTypeBytes]) {
-  const char* dot = std::strchr(name, '.');
+  const char* extension = dos::ExtensionOf(name);
   size_t n = 0;
-  if (dot)
-    for (const char* p = dot + 1; *p && n + 1 < static_cast<size_t>(kFileTypeBytes); ++p)
-      out[n++] = Upper(*p);
+  if (extension)
+    for (const char* p = extension; *p && n + 1 < static_cast<size_t>(kFileTypeBytes); ++p)
+      out[n++] = dos::Upper(*p);
   out[n] = '\0';
 }
 
+// The callers have checked that the text fits; the precision says so to the compiler as well.
 void SetDirectory(char* directory, const char* text) {
-  std::snprintf(directory, kDirectorySize, "%s", text);
+  std::snprintf(directory, kDirectorySize, "%.*s", kDirectorySize - 1, text);
 }
 
 // The selector's starting path: a directory and a pattern, kept within its field.
@@ -113,7 +107,7 @@ bool KnownExtension(const char* extension) {
   for (int i = 0; i < FormatCount(); ++i) {
     const char* known = g_formats[i].extension;
     bool same = true;
-    for (int k = 0; k < 3 && same; ++k) same = Upper(known[k]) == Upper(extension[k]);
+    for (int k = 0; k < 3 && same; ++k) same = dos::Upper(known[k]) == dos::Upper(extension[k]);
     if (same && extension[0]) return true;
   }
   return false;
@@ -271,24 +265,6 @@ bool FinishOpening(const char* extension) {
   return true;
 }
 
-// The drive and directory a command-line name without them is read from, with a backslash.
-bool CurrentDirectoryFor(char drive_letter, char* out, size_t size) {
-  char cwd[kDirectorySize];
-  if (drive_letter == 0) {
-    if (!dos::GetCwd(cwd, sizeof cwd)) return false;
-  } else {
-    char directory[kDirectorySize];
-    if (!dos::GetCurrentDirectory(static_cast<uint8_t>(drive_letter - 'A' + 1), directory))
-      return false;
-    if (std::snprintf(cwd, sizeof cwd, "%c:\\%s", drive_letter, directory) >=
-        static_cast<int>(sizeof cwd))
-      return false;
-  }
-  size_t length = std::strlen(cwd);
-  return std::snprintf(out, size, "%s%s", cwd, length && cwd[length - 1] == '\\' ? "" : "\\") <
-         static_cast<int>(size);
-}
-
 // --- Saving ----------------------------------------------------------------------------------
 
 ImageBuffer* rows_of = nullptr;
@@ -377,45 +353,19 @@ bool OpenDocument() {
 
 bool OpenNamedFile(const char* argument) {
   if (g_document_open || !argument) return false;
-  char text[kPathBytes];
-  size_t length = 0;
-  for (; argument[length] && length + 1 < sizeof text; ++length)
-    text[length] = Upper(argument[length]);
-  text[length] = '\0';
-
-  const char drive = length >= 2 && text[1] == ':' ? text[0] : 0;
-  const char* rest = drive ? text + 2 : text;
-  char given_directory[kPathBytes];
-  DirectoryOf(rest, given_directory, sizeof given_directory);
-  const char* name = rest + std::strlen(given_directory);
-  char extension[kFileTypeBytes];
-  ExtensionOf(name, extension);
-  if (KnownExtension(extension)) SetFileTypeField(extension);
-
-  // A missing drive or directory comes from the current one; a relative directory goes on
-  // from there.
-  char directory[kPathBytes];
-  bool ok;
-  if (given_directory[0] == '\\') {
-    char letter = drive;
-    if (!letter) {
-      char cwd[kDirectorySize];
-      letter = dos::GetCwd(cwd, sizeof cwd) ? cwd[0] : 'C';
-    }
-    ok = std::snprintf(directory, sizeof directory, "%c:%s", letter, given_directory) <
-         static_cast<int>(sizeof directory);
-  } else {
-    char current[kPathBytes];
-    ok = CurrentDirectoryFor(drive, current, sizeof current) &&
-         std::snprintf(directory, sizeof directory, "%s%s", current, given_directory) <
-             static_cast<int>(sizeof directory);
-  }
-  if (!ok || std::strlen(directory) >= static_cast<size_t>(kDirectorySize)) {
+  // The name made whole: a missing drive or directory comes from the current one, "." and ".."
+  // are applied, so the picture directory is a plain path the file selector can go up from.
+  char full[kPathBytes];
+  if (!dos::FullPath(argument, full, sizeof full)) {
     ShowError(kTsyeErrorOpening);
     return OpenDocument();
   }
-  char full[kPathBytes * 2];
-  std::snprintf(full, sizeof full, "%s%s", directory, name);
+  char directory[kDirectorySize];
+  DirectoryOf(full, directory, sizeof directory);
+  const char* name = full + std::strlen(directory);
+  char extension[kFileTypeBytes];
+  ExtensionOf(name, extension);
+  if (KnownExtension(extension)) SetFileTypeField(extension);
   SetDirectory(g_picture_directory, directory);
   BaseNameOf(name, g_document.name);
   const uint16_t result = LoadDocument(full);
@@ -518,18 +468,22 @@ bool SetUpDocument() {
   SetCanvasMode(static_cast<int16_t>(g_config.full_screen));
   ReleaseFloatingSelection();
   SelectTool(0);
-  g_grid_on = 0;
-  g_grid_width = 8;
-  g_grid_height = 8;
-  MarkFreshDrawingSettings();
-  g_brush_set.current = 0;
+  SetLineWidth(&g_extra_menu, kExtraNoLine + 1);
+  ResetGrid();
+  ResetCurrentBrush();
   ReleaseClipboard();
+  ResetTextTool();
   g_modified = 0;
+  const auto colours = static_cast<uint16_t>(1u << g_document.picture->planes);
+  SizeColourMenu(colours);
+  ResetColours(colours);
+  ResetGradient();
   return true;
 }
 
 void TearDownDocument() {
   TearDownCanvas();
+  ForgetCurrentTool();
   uint8_t grey[kPaletteBytes];
   StartupPalette(grey);
   ChooseInterfaceColours(grey);
@@ -538,9 +492,13 @@ void TearDownDocument() {
   g_document_open = 0;
   MarkDocumentItems(false);
   DisableEditItems();
+  ClearColours();
+  SizeColourMenu(16);
+  ResetColourMenu();
   ReleaseFloatingSelection();
   ReleaseClipboard();
   EndTextEntry();
+  DisableTextMenu();
 }
 
 void ReleaseDocumentPicture() { g_document.picture = FreePicture(g_document.picture); }

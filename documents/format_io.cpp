@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "documents/safe_save.h"
 #include "imagestore/image_store.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "printing/progress_box.h"
 #include "resources/format_modules.h"
 #include "shell/config_block.h"
 #include "shell/program_state.h"
@@ -67,74 +69,19 @@ const char* FileNamePart(const char* path) {
   return name;
 }
 
-// --- The progress window ---------------------------------------------------------------------
-
-constexpr int kProgressWidth = 190;
-constexpr int kProgressHeight = 82;
-constexpr int kBarBlocks = 20;
-constexpr char kBlock = '\xDB';
-
-struct Progress {
-  Window window;
-  bool open;
-  int blocks;  // drawn so far
-  Rect inner;
-};
-
-Progress progress = {};
-
-void DrawProgressBar(int blocks) {
-  char bar[kBarBlocks + 1];
-  std::memset(bar, kBlock, static_cast<size_t>(blocks));
-  bar[blocks] = '\0';
-  DrawText(static_cast<int16_t>(progress.inner.left + 16),
-           static_cast<int16_t>(progress.inner.top + 36), bar, g_interface_colours[kInk],
-           g_interface_colours[kLightShade]);
-}
-
 // --- Writing ---------------------------------------------------------------------------------
 
-constexpr int kPathBytes = 128;
-constexpr int kTemporaryAttempts = 100;
+struct DriverWrite {
+  const TsyeFormatDriver* driver;
+  uint8_t* info;
+  TsyeRowSource source;
+  uint16_t options;
+};
 
-// `path` split after its last backslash (or the drive's colon): the directory part, with the
-// separator, goes to `directory`.
-void DirectoryPart(const char* path, char* directory, size_t size) {
-  const char* name = FileNamePart(path);
-  size_t length = static_cast<size_t>(name - path);
-  if (length >= size) length = size - 1;
-  std::memcpy(directory, path, length);
-  directory[length] = '\0';
-}
-
-bool Exists(const char* path) { return dos::GetAttributes(path, nullptr); }
-
-// A new empty directory "TSYE$nnn" beside the file; false when none can be made.
-bool MakeTemporaryDirectory(const char* directory, char* out, size_t size) {
-  for (int n = 0; n < kTemporaryAttempts; ++n) {
-    if (std::snprintf(out, size, "%sTSYE$%03d", directory, n) >= static_cast<int>(size))
-      return false;
-    if (dos::MakeDirectory(out)) return true;
-    // Access denied means the name is taken: the next one. Anything else ends the search.
-    if (dos::LastError() != dos::kAccessDenied) return false;
-  }
-  return false;
-}
-
-// A free name beside the file, as long as its own: the base name and ".$nn".
-bool TemporaryName(const char* path, char* out, size_t size) {
-  char directory[kPathBytes];
-  DirectoryPart(path, directory, sizeof directory);
-  const char* name = FileNamePart(path);
-  size_t base = std::strcspn(name, ".");
-  for (int n = 0; n < kTemporaryAttempts; ++n) {
-    if (std::snprintf(out, size, "%s%.*s.$%02d", directory, static_cast<int>(base), name, n) >=
-        static_cast<int>(size))
-      return false;
-    if (Exists(out)) continue;
-    return dos::LastError() == dos::kFileNotFound;  // anything else: no name here will do
-  }
-  return false;
+uint16_t WriteThroughDriver(const char* temporary, void* context) {
+  const auto* write = static_cast<const DriverWrite*>(context);
+  DriverCall call;
+  return write->driver->write(write->info, temporary, write->source, write->options);
 }
 
 }  // namespace
@@ -217,40 +164,11 @@ void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_b
   }
 }
 
-bool OpenProgressWindow(const char* file_name) {
-  progress.open = false;
-  progress.blocks = 0;
-  const int16_t left = static_cast<int16_t>((getmaxx() + 1 - kProgressWidth) / 2);
-  const int16_t top = static_cast<int16_t>((getmaxy() + 1 - kProgressHeight) / 2);
-  SetRect(&progress.inner, left, top, static_cast<int16_t>(left + kProgressWidth),
-          static_cast<int16_t>(top + kProgressHeight));
-  if (!OpenWindow(&progress.window, progress.inner, kDialogStyle)) return false;
-  progress.open = true;
-  const int ink = g_interface_colours[kInk];
-  const int shade = g_interface_colours[kLightShade];
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 8), MessageText(kMsgWait),
-           ink, shade);
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 20), file_name, ink, shade);
-  DrawSunkenFrame(static_cast<int16_t>(left + 12), static_cast<int16_t>(top + 32),
-                  static_cast<int16_t>(left + 20 + 8 * kBarBlocks), static_cast<int16_t>(top + 47));
-  DrawText(static_cast<int16_t>(left + 16), static_cast<int16_t>(top + 60),
-           MessageText(kMsgHitEscToAbortWait), ink, shade);
-  return true;
-}
+bool OpenProgressWindow(const char* file_name) { return OpenProgressBox(file_name); }
 
-void AdvanceProgressWindow(uint32_t row, uint32_t height) {
-  if (!progress.open || height == 0) return;
-  uint32_t blocks = row * (kBarBlocks + 1) / height;
-  if (blocks > kBarBlocks) blocks = kBarBlocks;
-  if (static_cast<int>(blocks) == progress.blocks) return;
-  progress.blocks = static_cast<int>(blocks);
-  DrawProgressBar(progress.blocks);
-}
+void AdvanceProgressWindow(uint32_t row, uint32_t height) { UpdateProgressBox(row, height); }
 
-void CloseProgressWindow() {
-  if (progress.open) CloseWindow(&progress.window);
-  progress.open = false;
-}
+void CloseProgressWindow() { CloseProgressBox(); }
 
 uint16_t LoadPictureFile(uint8_t* info, const char* path, LoadedPicture* loaded) {
   loaded->picture = nullptr;
@@ -326,35 +244,8 @@ uint16_t WriteOptionWord(uint16_t capabilities) {
 
 uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_t* info,
                         TsyeRowSource source, uint16_t options) {
-  char directory[kPathBytes];
-  DirectoryPart(path, directory, sizeof directory);
-  char temporary_directory[kPathBytes] = "";
-  char temporary[kPathBytes];
-  bool in_directory =
-      MakeTemporaryDirectory(directory, temporary_directory, sizeof temporary_directory);
-  if (in_directory) {
-    // The name inside must still make a path DOS takes (a free name, not a too long one).
-    bool fits = std::snprintf(temporary, sizeof temporary, "%s\\%s", temporary_directory,
-                              FileNamePart(path)) < static_cast<int>(sizeof temporary);
-    if (!fits || Exists(temporary) || dos::LastError() != dos::kFileNotFound) {
-      dos::RemoveDirectory(temporary_directory);
-      in_directory = false;
-    }
-  }
-  // A path too long for one more directory level still has a name of its own length.
-  if (!in_directory && !TemporaryName(path, temporary, sizeof temporary)) {
-    return kTsyeErrorCreating;
-  }
-
-  uint16_t result;
-  {
-    DriverCall call;
-    result = driver->write(info, temporary, source, options);
-  }
-  if (result == 0 && !dos::RenameReplacing(temporary, path)) result = kTsyeErrorCreating;
-  if (result != 0) dos::Delete(temporary);
-  if (in_directory) dos::RemoveDirectory(temporary_directory);
-  return result;
+  DriverWrite write = {driver, info, source, options};
+  return SaveReplacing(path, WriteThroughDriver, &write);
 }
 
 uint16_t SavePictureFile(const char* path, uint8_t* info, TsyeRowSource source) {

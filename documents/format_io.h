@@ -43,12 +43,10 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
 // extension, otherwise the write's result (see WriteReplacing).
 uint16_t SavePictureFile(const char* path, uint8_t* info, TsyeRowSource source);
 
-// The write entry aimed at a fresh file beside `path`, which takes the place of `path` only
-// when the driver returned 0: a failing write (full disk, driver error) leaves whatever file
-// `path` named exactly as it was and removes what the driver wrote. The driver writes a file
-// of `path`'s own name inside a temporary directory next to it (drivers may record the name in
-// the file); where that directory cannot be made, a temporary name in the same directory is
-// used. 2 when the written file cannot take the old one's place (a read-only file, say).
+// The driver's write entry through SaveReplacing (documents/safe_save.h): aimed at a fresh file
+// of `path`'s name beside it, which takes the place of `path` only when the driver returned 0,
+// keeping the old file's mode, links and other names; a failing write (full disk, driver
+// error) leaves whatever file `path` named exactly as it was and removes what the driver wrote.
 uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_t* info,
                         TsyeRowSource source, uint16_t options);
 
@@ -74,9 +72,9 @@ bool FormatDriverBusy();
 void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
             const uint8_t map[kPaletteEntries]);
 
-// The progress window of a load: "Wait...", the file name, a bar of up to 20 blocks and "Hit
-// Esc to abort", centred on the screen (190 x 82). Open returns false, with nothing drawn,
-// when the window cannot be opened; Advance and Close are then harmless.
+// The progress window of a load: the progress box of printing/progress_box.h with the file name
+// as its message. Open returns false, with nothing drawn, when the window cannot be opened;
+// Advance and Close are then harmless.
 bool OpenProgressWindow(const char* file_name);
 void AdvanceProgressWindow(uint32_t row, uint32_t height);
 void CloseProgressWindow();

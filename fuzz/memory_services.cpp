@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "drivers/common/bytes.h"
+
 namespace fuzz {
 namespace {
 
@@ -87,9 +89,9 @@ void DecodeInput(const TsyeFormatDriver& driver, const uint8_t* data, size_t siz
   SetInput(data, size);
   std::vector<uint8_t> info(kTsyeInfoRecordSize, 0);
   if (driver.information(info.data(), "F:\\INPUT.FIL") != 0) return;
-  int width = info[0] | info[1] << 8;
-  int height = info[2] | info[3] << 8;
-  int bits = info[6] | info[7] << 8;
+  int width = Get16(info.data() + kTsyeInfoWidth);
+  int height = Get16(info.data() + kTsyeInfoHeight);
+  int bits = Get16(info.data() + kTsyeInfoBitsPerPixel);
   if (bits < 1 || bits > 4 || width > kTsyeMaxDimension || height > kTsyeMaxDimension) return;
   row_width_bytes = bits * ((width + 7) / 8);
   row_height = height;

@@ -52,6 +52,14 @@ Words Split(std::string_view line) {
   return words;
 }
 
+// The word in double quotes, to start a message about it. (Built by appending: GCC 12 at -O2
+// warns of an overlapping copy in "literal" + std::string.)
+std::string Quoted(std::string_view word) {
+  std::string text = "\"";
+  text.append(word).append("\"");
+  return text;
+}
+
 // Builds the error for one line: "line N: what: text".
 struct LineError {
   int number;
@@ -88,7 +96,7 @@ bool ParseNumber(std::string_view word, long long low, long long high, long long
 bool ParseCoordinate(std::string_view word, int16_t* value, const LineError& fail) {
   long long number = 0;
   if (!ParseNumber(word, -32768, 32767, &number))
-    return fail("\"" + std::string(word) + "\" is not a coordinate (a whole number)");
+    return fail(Quoted(word) + " is not a coordinate (a whole number)");
   *value = static_cast<int16_t>(number);
   return true;
 }
@@ -150,7 +158,7 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     command->op = Op::kDown;
     if (!CheckCount(words, 0, 1, fail)) return false;
     if (args.size() == 1 && !ParseButton(args[0], &command->button))
-      return fail("\"" + std::string(args[0]) + "\" is not a button (left or right)");
+      return fail(Quoted(args[0]) + " is not a button (left or right)");
   } else if (name == "up") {
     command->op = Op::kUp;
     if (!CheckCount(words, 0, 0, fail)) return false;
@@ -161,7 +169,7 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
         !ParseCoordinate(args[1], &command->y1, fail))
       return false;
     if (args.size() == 3 && !ParseButton(args[2], &command->button))
-      return fail("\"" + std::string(args[2]) + "\" is not a button (left or right)");
+      return fail(Quoted(args[2]) + " is not a button (left or right)");
   } else if (name == "drag") {
     command->op = Op::kDrag;
     if (!CheckCount(words, 4, 6, fail)) return false;
@@ -175,8 +183,8 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     if (i < args.size()) {
       long long steps = 0;
       if (!ParseNumber(args[i], 1, 65535, &steps)) {
-        return fail("\"" + std::string(args[i]) +
-                    "\" is neither a button (left or right) nor a step count (1 to 65535)");
+        return fail(Quoted(args[i]) +
+                    " is neither a button (left or right) nor a step count (1 to 65535)");
       }
       command->steps = static_cast<int>(steps);
       ++i;
@@ -196,8 +204,24 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     std::string_view text = words.rest;
     while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
     if (text.empty()) return fail("missing text to type");
-    for (char c : text) {
+    for (size_t at = 0; at < text.size();) {
+      const char c = text[at];
       Stroke stroke{};
+      if (static_cast<uint8_t>(c) >= 0x80) {
+        // Beyond ASCII: the character's code page 437 code, as Alt and the number pad type it.
+        uint32_t character = 0;
+        const size_t start = at;
+        const bool valid = host_keys::NextUtf8Character(text, &at, &character);
+        stroke.code = valid ? host_keys::TypedCharacterCode(character) : 0;
+        if (stroke.code == 0) {
+          return fail("no key types the character \"" +
+                      std::string(text.substr(start, at - start)) + "\"");
+        }
+        stroke.key = host_keys::Key::kCharacter;
+        command->strokes.push_back(stroke);
+        continue;
+      }
+      ++at;
       if (c == '\t') {
         stroke.key = host_keys::Key::kTab;
       } else if (host_keys::IsTypable(c)) {
@@ -214,14 +238,13 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
     command->op = name == "hold" ? Op::kHold : Op::kRelease;
     if (!CheckCount(words, 1, 1, fail)) return false;
     if (!ShiftBit(args[0], &command->shift_bit))
-      return fail("\"" + std::string(args[0]) +
-                  "\" is not a shift key (lshift, rshift, ctrl, alt)");
+      return fail(Quoted(args[0]) + " is not a shift key (lshift, rshift, ctrl, alt)");
   } else if (name == "wait") {
     command->op = Op::kWait;
     if (!CheckCount(words, 1, 1, fail)) return false;
     long long milliseconds = 0;
     if (!ParseNumber(args[0], 0, 0x7FFFFFFF, &milliseconds))
-      return fail("\"" + std::string(args[0]) + "\" is not a number of milliseconds");
+      return fail(Quoted(args[0]) + " is not a number of milliseconds");
     command->milliseconds = static_cast<uint32_t>(milliseconds);
   } else if (name == "shot") {
     command->op = Op::kShot;
@@ -242,6 +265,7 @@ void Advance(Runner* runner) {
 }
 
 uint16_t StrokeCode(const Stroke& stroke, uint8_t shift_state) {
+  if (stroke.code != 0) return stroke.code;
   host_keys::Modifiers modifiers = stroke.modifiers;
   if (shift_state & 0x03) modifiers.shift = true;
   if (shift_state & 0x04) modifiers.ctrl = true;

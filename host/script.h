@@ -56,6 +56,7 @@ struct Stroke {
   host_keys::Key key;
   char character;
   host_keys::Modifiers modifiers;
+  uint16_t code = 0;  // when not 0, the BIOS code itself (characters beyond the US layout)
 };
 
 struct Command {

@@ -3,9 +3,12 @@
 //
 // The 16 PC colours go to curses colours as far as the terminal has them: with 16 colours
 // exactly; with 8, bright foregrounds become bold; without colour, a non-black background
-// becomes reverse video. Code page 437 glyphs are drawn with the terminal's line-drawing set
-// where it has one and as ASCII otherwise.
+// becomes reverse video. Code page 437 is shown as the Unicode characters of its glyphs (box
+// drawing, arrows, the ROM's pictures) when the locale speaks UTF-8, and with the terminal's
+// line-drawing set and ASCII otherwise. A terminal smaller than the 80 x 25 screen is told so
+// instead of showing part of it; keys still reach the program meanwhile.
 #include <curses.h>
+#include <langinfo.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -16,6 +19,7 @@
 
 #include "host/front_ends.h"
 #include "host/keys.h"
+#include "platform/code_page_437.h"
 #include "platform/console.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
@@ -31,6 +35,7 @@ enum class Colours { kNone, kEight, kSixteen };
 struct Terminal {
   SCREEN* screen = nullptr;
   Colours colours = Colours::kNone;
+  bool unicode = false;  // the locale's characters are UTF-8
   uint64_t shown_changes = 0;
   bool redraw = true;
   int empty_polls = 0;
@@ -42,37 +47,64 @@ Terminal term;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
+// Colour pairs are numbered densely, leaving out a foreground equal to its background (such
+// a cell shows only its background, drawn as a blank): 56 pairs for 8 colours, which fits the
+// 64 that terminals of 8 colours offer, and 120 for 16.
+int ForegroundCount() { return term.colours == Colours::kSixteen ? 16 : 8; }
+
+short PairNumber(int background, int foreground) {
+  int slot = foreground < background ? foreground : foreground - 1;
+  return static_cast<short>(1 + background * (ForegroundCount() - 1) + slot);
+}
+
+short CursesForeground(int foreground) {
+  return static_cast<short>(kCursesColour[foreground & 7] + (foreground & 8));
+}
+
 void SetUpColours() {
   term.colours = Colours::kNone;
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS >= 129) {
+  if (COLORS >= 16 && COLOR_PAIRS > 8 * 15) {
     term.colours = Colours::kSixteen;
-    for (int background = 0; background < 8; ++background)
-      for (int foreground = 0; foreground < 16; ++foreground)
-        init_pair(static_cast<short>(1 + background * 16 + foreground),
-                  static_cast<short>(kCursesColour[foreground & 7] + (foreground & 8)),
-                  kCursesColour[background]);
-  } else if (COLORS >= 8 && COLOR_PAIRS >= 65) {
+  } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 7) {
     term.colours = Colours::kEight;
-    for (int background = 0; background < 8; ++background)
-      for (int foreground = 0; foreground < 8; ++foreground)
-        init_pair(static_cast<short>(1 + background * 8 + foreground), kCursesColour[foreground],
-                  kCursesColour[background]);
+  } else {
+    return;
   }
+  for (int background = 0; background < 8; ++background)
+    for (int foreground = 0; foreground < ForegroundCount(); ++foreground)
+      if (foreground != background)
+        init_pair(PairNumber(background, foreground), CursesForeground(foreground),
+                  kCursesColour[background]);
 }
 
-chtype AttributeOf(uint8_t attribute) {
+// The curses attribute of a PC attribute; `blank` is set when the cell's character cannot be
+// seen (its colour is the background's).
+attr_t AttributeOf(uint8_t attribute, bool* blank) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;
+  *blank = false;
   switch (term.colours) {
     case Colours::kSixteen:
-      return COLOR_PAIR(1 + background * 16 + foreground);
-    case Colours::kEight:
-      return COLOR_PAIR(1 + background * 8 + (foreground & 7)) | (foreground & 8 ? A_BOLD : 0);
+      if (foreground == background) {
+        *blank = true;
+        foreground = background ^ 7;
+      }
+      return COLOR_PAIR(PairNumber(background, foreground));
+    case Colours::kEight: {
+      attr_t bold = foreground & 8 ? A_BOLD : A_NORMAL;
+      foreground &= 7;
+      if (foreground == background) {
+        // Bright on the same colour still shows (bold is brighter); plain does not.
+        if (!bold) *blank = true;
+        foreground = background ^ 7;
+      }
+      return COLOR_PAIR(PairNumber(background, foreground)) | bold;
+    }
     case Colours::kNone:
       break;
   }
-  chtype plain = A_NORMAL;
+  attr_t plain = A_NORMAL;
   if (background != 0) plain |= A_REVERSE;
   if (foreground & 8) plain |= A_BOLD;
   return plain;
@@ -185,29 +217,59 @@ chtype GlyphOf(uint8_t character) {
   }
 }
 
+void PutCell(int row, int column, const console::Cell& cell) {
+  bool blank = false;
+  attr_t attribute = AttributeOf(cell.attribute, &blank);
+  uint8_t character = blank ? ' ' : cell.character;
+  if (!term.unicode) {
+    mvaddch(row, column, GlyphOf(character) | attribute);
+    return;
+  }
+  wchar_t text[2] = {static_cast<wchar_t>(character == 0 ? ' ' : cp437::kUnicode[character]), 0};
+  cchar_t wide;
+  setcchar(&wide, text, attribute, static_cast<short>(PAIR_NUMBER(attribute)), nullptr);
+  // Writing the terminal's last cell cannot move the cursor on, which curses reports as an
+  // error although the cell is drawn.
+  mvadd_wch(row, column, &wide);
+}
+
+// Instead of a part of the screen: what the terminal lacks.
+void DrawTooSmall() {
+  erase();
+  char line[2][96];
+  std::snprintf(line[0], sizeof line[0], "The configurator needs a terminal of %d x %d;",
+                console::kColumns, console::kRows);
+  std::snprintf(line[1], sizeof line[1], "this one is %d x %d. Please make it larger.", COLS,
+                LINES);
+  for (int i = 0; i < 2; ++i) {
+    int length = static_cast<int>(std::strlen(line[i]));
+    int column = COLS > length ? (COLS - length) / 2 : 0;
+    int row = LINES / 2 - 1 + i;
+    if (row >= 0 && row < LINES) mvaddnstr(row, column, line[i], COLS - column);
+  }
+  curs_set(0);
+}
+
 void Draw() {
   uint64_t changes = console::ChangeCount();
   if (!term.redraw && changes == term.shown_changes) return;
   if (term.redraw) clearok(stdscr, TRUE);
-  const console::Cell* cells = console::Cells();
-  int rows = LINES < console::kRows ? LINES : console::kRows;
-  int columns = COLS < console::kColumns ? COLS : console::kColumns;
-  for (int row = 0; row < rows; ++row) {
-    for (int column = 0; column < columns; ++column) {
-      const console::Cell& cell = cells[row * console::kColumns + column];
-      // The last cell of the terminal cannot be written without scrolling it.
-      if (row == LINES - 1 && column == COLS - 1) continue;
-      mvaddch(row, column, GlyphOf(cell.character) | AttributeOf(cell.attribute));
-    }
-  }
-  uint8_t start = 0, end = 0;
-  console::CursorShape(&start, &end);
-  int row = console::WhereY() - 1, column = console::WhereX() - 1;
-  if (start > end || row >= rows || column >= columns) {
-    curs_set(0);
+  if (LINES < console::kRows || COLS < console::kColumns) {
+    DrawTooSmall();
   } else {
-    curs_set(end - start >= 3 ? 2 : 1);
-    move(row, column);
+    const console::Cell* cells = console::Cells();
+    for (int row = 0; row < console::kRows; ++row)
+      for (int column = 0; column < console::kColumns; ++column)
+        PutCell(row, column, cells[row * console::kColumns + column]);
+    uint8_t start = 0, end = 0;
+    console::CursorShape(&start, &end);
+    int row = console::WhereY() - 1, column = console::WhereX() - 1;
+    if (start > end || row >= console::kRows || column >= console::kColumns) {
+      curs_set(0);
+    } else {
+      curs_set(end - start >= 3 ? 2 : 1);
+      move(row, column);
+    }
   }
   refresh();
   term.shown_changes = changes;
@@ -423,6 +485,7 @@ bool StartTerminal() {
   // Only the character type follows the user's locale, for the line-drawing characters;
   // number formatting stays as the program expects it.
   std::setlocale(LC_CTYPE, "");
+  term.unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   term.screen = newterm(nullptr, stdout, stdin);
   if (!term.screen) {
     std::fprintf(stderr, "The terminal (TERM=%s) cannot be used.\n",

@@ -13,13 +13,16 @@
 
 #include <cstdint>
 
+// Where a picture's rows live; the settings block's image-memory field uses the same codes.
+enum ImageMemoryKind : uint16_t { kConventionalMemory = 1, kXmsMemory = 2, kEmsMemory = 3 };
+
 struct ImageBuffer {
   uint16_t width;
   uint16_t height;
   uint16_t stride;               // a multiple of 16
   uint16_t bytes_per_plane_row;  // (width + 7) / 8
   uint16_t planes;               // 1..4
-  int16_t kind;                  // 1 conventional, 2 XMS, 3 EMS
+  int16_t kind;                  // an ImageMemoryKind
   uint32_t total_size;           // stride * height
   uint8_t* data;                 // conventional memory only
   uint8_t* row_table;            // EMS: per row a 16-bit page offset and a 16-bit logical page

@@ -7,11 +7,17 @@
 #include "platform/farheap.h"
 #include "platform/little_endian.h"
 #include "platform/xms.h"
-#include "shell/config_block.h"
 
 MemoryBackend g_memory_backend;
 
 namespace {
+
+// What ChooseBackend was told: the image-memory code and the conventional-memory reserve.
+struct State {
+  uint16_t image_memory = kConventionalMemory;
+  uint32_t conventional_reserve = 0;
+};
+State state;
 
 constexpr uint32_t kEmsPageBytes = 16384;
 
@@ -158,7 +164,9 @@ bool RowInside(const ImageBuffer* picture, int row) { return row >= 0 && row < p
 
 }  // namespace
 
-void ChooseBackend(uint16_t image_memory_code) {
+void ChooseBackend(uint16_t image_memory_code, uint16_t conventional_reserve_kb) {
+  state.image_memory = image_memory_code;
+  state.conventional_reserve = 1024u * conventional_reserve_kb;
   switch (image_memory_code) {
     case kXmsMemory:
       g_memory_backend = kXmsBackend;
@@ -187,9 +195,9 @@ ImageBuffer* AllocatePicture(uint16_t width, uint16_t height, uint16_t bytes_per
   picture->handle = -1;
   picture->total_size = static_cast<uint32_t>(picture->stride) * height;
 
-  if (g_config.image_memory == kConventionalMemory) {
-    uint64_t needed = static_cast<uint64_t>(picture->total_size) +
-                      1024ull * g_config.conventional_reserve_kb + extra_reserve;
+  if (state.image_memory == kConventionalMemory) {
+    uint64_t needed =
+        static_cast<uint64_t>(picture->total_size) + state.conventional_reserve + extra_reserve;
     if (farheap::CoreLeft() > needed)
       picture->data = static_cast<uint8_t*>(farheap::Allocate(picture->total_size));
     if (!picture->data) {

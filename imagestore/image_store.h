@@ -19,12 +19,13 @@ struct MemoryBackend {
 // Filled once at start-up by ChooseBackend.
 extern MemoryBackend g_memory_backend;
 
-// 2 -> XMS, 3 -> EMS, anything else -> conventional memory.
-void ChooseBackend(uint16_t image_memory_code);
+// 2 -> XMS, 3 -> EMS, anything else -> conventional memory, as the settings block's image-memory
+// field says. Code 1 allocates conventional memory directly, leaving more than the reserve free.
+void ChooseBackend(uint16_t image_memory_code, uint16_t conventional_reserve_kb);
 
 // A picture with undefined rows, or null. The stride is `bytes_per_row` rounded up to a
-// multiple of 16. In conventional memory the allocation must leave more than the settings
-// block's reserve plus `extra_reserve` bytes free.
+// multiple of 16. In conventional memory the allocation must leave more than the reserve given to
+// ChooseBackend plus `extra_reserve` bytes free.
 ImageBuffer* AllocatePicture(uint16_t width, uint16_t height, uint16_t bytes_per_plane_row,
                              uint16_t bytes_per_row, uint16_t planes, uint32_t extra_reserve);
 // Releases the picture; null is accepted. Always returns null, so that the caller can clear its

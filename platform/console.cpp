@@ -78,6 +78,14 @@ void Clear() {
   Changed();
 }
 
+void ClearToEndOfLine() {
+  if (screen.row > kRows) return;
+  Cell* row = screen.cells + (screen.row - 1) * kColumns;
+  for (int column = screen.column - 1; column < kColumns; ++column)
+    row[column] = {' ', screen.attribute};
+  Changed();
+}
+
 void GotoXY(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > 255) return;
   screen.column = column;

@@ -20,6 +20,7 @@ struct Cell {
 void SetLineMode(bool lines_to_stdout);
 
 void Clear();                      // blanks in the current attribute, cursor home
+void ClearToEndOfLine();           // blanks from the cursor to the row's end; the cursor stays
 void GotoXY(int column, int row);  // 1-based, as conio's gotoxy; a row beyond
                                    // kRows parks the cursor below the screen
 int WhereX();

@@ -16,10 +16,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,9 +77,18 @@ struct Search {
   size_t next;
 };
 
+// A host entry whose name wins over its case twins (the folder the program started in, the
+// files and folders named on its command line): `name` in host directory `parent`.
+struct Pin {
+  std::string parent;
+  std::string name;
+  std::string dos;
+};
+
 struct State {
   bool ready = false;
   Drive drives[kDriveCount];
+  std::vector<Pin> pins;
   uint8_t current_drive = kDriveC;
   Handle handles[kHandleCount];
   std::vector<Search> searches;  // oldest first
@@ -114,8 +126,6 @@ bool Succeed() {
 }
 
 // --- Names ---------------------------------------------------------------------------------
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool NameCharacter(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
@@ -224,10 +234,24 @@ uint8_t HostAttributes(const struct stat& info) {
   return static_cast<uint8_t>(kArchive | (HostReadOnly(info) ? kReadOnly : 0));
 }
 
-// The entry of host directory `directory` that `component` names: its own spelling when that
-// exists, otherwise the first entry in directory order whose DOS form is the same.
+// The pinned entry of host directory `directory` whose DOS form is `dos`, when it still exists.
+bool PinnedEntry(const std::string& directory, const std::string& dos, std::string* host_name) {
+  struct stat info;
+  for (const Pin& pin : state.pins) {
+    if (pin.parent != directory || pin.dos != dos) continue;
+    if (lstat(HostJoin(directory, pin.name).c_str(), &info) != 0) continue;
+    *host_name = pin.name;
+    return true;
+  }
+  return false;
+}
+
+// The entry of host directory `directory` that `component` names: a pinned entry (the one the
+// user started in or named) first, then its own spelling when that exists, otherwise the first
+// entry in directory order whose DOS form is the same.
 bool FindHostEntry(const std::string& directory, const Component& component,
                    std::string* host_name) {
+  if (PinnedEntry(directory, component.dos, host_name)) return true;
   struct stat info;
   if (lstat(HostJoin(directory, component.spelling).c_str(), &info) == 0) {
     *host_name = component.spelling;
@@ -504,8 +528,10 @@ std::vector<FindData> ListDirectory(const DosPath& path, const std::string& host
   while (dirent* host = readdir(dir)) {
     std::string dos;
     if (!CheckName(host->d_name, false, &dos)) continue;  // "." and ".." fail here too
-    if (!seen.insert(dos).second) continue;  // "a.txt" beside "A.TXT": the first one only
-    std::string host_path = HostJoin(host_directory, host->d_name);
+    if (!seen.insert(dos).second) continue;  // "a.txt" beside "A.TXT": one of them only
+    std::string host_name = host->d_name;
+    PinnedEntry(host_directory, dos, &host_name);  // the pinned twin, when there is one
+    std::string host_path = HostJoin(host_directory, host_name);
     struct stat info;
     if (lstat(host_path.c_str(), &info) != 0) continue;
     if (S_ISLNK(info.st_mode) && !ResolvesInside(drive, host_path)) continue;
@@ -528,45 +554,106 @@ void DropSearch(int32_t id) {
 
 // --- Start-up ------------------------------------------------------------------------------
 
-// The host working directory as a current directory of C:, when it lies inside C:'s host
-// directory, every component is an 8.3 name and the DOS spelling leads back to it.
-bool StartOnDriveC(const std::string& cwd) {
-  Drive& c = state.drives[kDriveC];
-  if (!c.mapped || !Inside(c.root, cwd)) return false;
-  std::vector<Component> directory;
-  size_t start = c.root == "/" ? 1 : c.root.size() + 1;
-  while (start < cwd.size()) {
-    size_t end = cwd.find('/', start);
-    if (end == std::string::npos) end = cwd.size();
-    Component component{cwd.substr(start, end - start), std::string()};
+// The components of host directory `real` (resolved) below the root of drive `d`, each an 8.3
+// name; false when `real` is not on the drive or cannot be spelled so.
+bool SpellOnDrive(uint8_t d, const std::string& real, std::vector<Component>* directory) {
+  const Drive& drive = state.drives[d];
+  directory->clear();
+  if (!drive.mapped || !Inside(drive.root, real)) return false;
+  size_t start = drive.root == "/" ? 1 : drive.root.size() + 1;
+  while (start < real.size()) {
+    size_t end = real.find('/', start);
+    if (end == std::string::npos) end = real.size();
+    Component component{real.substr(start, end - start), std::string()};
     if (!CheckName(component.spelling, false, &component.dos)) return false;
-    directory.push_back(component);
+    directory->push_back(component);
     start = end + 1;
   }
-  if (DirectoryText(directory).size() > kMaxDirectoryText) return false;
-  std::string host;
-  std::string real;
-  if (WalkDirectories(c, &directory, &host) != kNoError || !RealPath(host, &real) || real != cwd) {
-    return false;
+  return DirectoryText(*directory).size() <= kMaxDirectoryText;
+}
+
+void AddPin(const std::string& parent, const Component& component) {
+  for (const Pin& pin : state.pins)
+    if (pin.parent == parent && pin.dos == component.dos) return;  // the first one named wins
+  state.pins.push_back(Pin{parent, component.spelling, component.dos});
+}
+
+// Pins every component of `directory` on drive `d` (and `name`, when not empty), so that the
+// DOS spelling leads back to these host entries even beside their case twins.
+void PinPath(uint8_t d, const std::vector<Component>& directory, const Component& name) {
+  std::string parent = state.drives[d].root;
+  for (const Component& component : directory) {
+    AddPin(parent, component);
+    parent = HostJoin(parent, component.spelling);
   }
-  c.directory = directory;
-  state.current_drive = kDriveC;
-  return true;
+  if (!name.dos.empty()) AddPin(parent, name);
+}
+
+// Whether the DOS directory text leads to host directory `real`.
+bool LeadsTo(const std::string& dos_directory, const std::string& real) {
+  DosPath path;
+  std::string host;
+  std::string resolved;
+  return Parse(dos_directory.c_str(), LastPart::kDirectory, &path) == kNoError &&
+         state.drives[path.drive].mapped &&
+         WalkDirectories(state.drives[path.drive], &path.directory, &host) == kNoError &&
+         RealPath(host, &resolved) && resolved == real;
+}
+
+std::string DriveText(uint8_t d, const std::vector<Component>& directory) {
+  return std::string(1, static_cast<char>('A' + d)) + ":\\" + DirectoryText(directory);
+}
+
+// Host directory `real` spelled on a drive that holds it (the one with the deepest root first,
+// the current drive among equals), pinned so that it leads back. The drive, or -1.
+int PlaceOnDrive(const std::string& real, const Component& name,
+                 std::vector<Component>* directory) {
+  std::vector<uint8_t> candidates;
+  for (uint8_t d = 0; d < kDriveCount; ++d)
+    if (state.drives[d].mapped && Inside(state.drives[d].root, real)) candidates.push_back(d);
+  std::stable_sort(candidates.begin(), candidates.end(), [](uint8_t a, uint8_t b) {
+    size_t la = state.drives[a].root.size(), lb = state.drives[b].root.size();
+    if (la != lb) return la > lb;
+    return a == state.current_drive && b != state.current_drive;
+  });
+  for (uint8_t d : candidates) {
+    if (!SpellOnDrive(d, real, directory)) continue;
+    size_t full = DriveText(d, *directory).size() + (directory->empty() ? 0 : 1) + name.dos.size();
+    if (full > kMaxFullPath) continue;
+    PinPath(d, *directory, name);
+    if (LeadsTo(DriveText(d, *directory), real)) return d;
+  }
+  return -1;
+}
+
+// A drive of its own for a host directory no drive can spell: the first free letter from D:.
+int NewDriveFor(const std::string& real) {
+  for (uint8_t d = kDriveD; d < kDriveCount; ++d) {
+    if (state.drives[d].mapped) continue;
+    state.drives[d].mapped = true;
+    state.drives[d].root = real;
+    return d;
+  }
+  return -1;
 }
 
 void SetStartDirectory() {
   char buffer[PATH_MAX];
   std::string cwd;
   if (!getcwd(buffer, sizeof buffer) || !RealPath(buffer, &cwd)) return;
-  if (StartOnDriveC(cwd)) return;
-  for (uint8_t d = kDriveD; d < kDriveCount; ++d) {
-    if (!state.drives[d].mapped) {
-      state.drives[d].mapped = true;
-      state.drives[d].root = cwd;
-      state.current_drive = d;
+  // The working directory is a current directory of C: when C: can spell it, otherwise the
+  // root of a drive of its own.
+  std::vector<Component> directory;
+  if (SpellOnDrive(kDriveC, cwd, &directory)) {
+    PinPath(kDriveC, directory, Component());
+    if (LeadsTo(DriveText(kDriveC, directory), cwd)) {
+      state.drives[kDriveC].directory = directory;
+      state.current_drive = kDriveC;
       return;
     }
   }
+  int d = NewDriveFor(cwd);
+  if (d >= 0) state.current_drive = static_cast<uint8_t>(d);
 }
 
 }  // namespace
@@ -698,8 +785,9 @@ uint16_t Write(int handle, const void* buffer, uint16_t count) {
   while (done < count) {
     ssize_t n = write(h->fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != ENOSPC) return FailCount(kWriteFault);
-    if (n <= 0) break;  // a full disk is a short count, not an error
+    // A full disk, or a file-size limit reached, is a short count, not an error.
+    if (n < 0 && errno != ENOSPC && errno != EFBIG) return FailCount(kWriteFault);
+    if (n <= 0) break;
     done = static_cast<uint16_t>(done + n);
   }
   Succeed();
@@ -773,6 +861,73 @@ bool GetAttributes(const char* path, uint8_t* attributes) {
 }
 
 namespace {
+// Writes the whole of `source` over the file `target` opens, in place: room for all of it is
+// reserved before the first byte changes, and the file is cut to the new length only once the
+// new content is written and on the disk. kWriteFault when there is no room (nothing changed
+// then) or a write fails.
+bool CopyOver(int source, const std::string& target) {
+  struct stat from;
+  if (fstat(source, &from) != 0) return Fail(kReadFault);
+  int out = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (out < 0) return Fail(ErrorFromErrno(errno));
+  struct stat to;
+  bool ok = fstat(out, &to) == 0;
+  if (ok && from.st_size > to.st_size) {
+    if (fallocate(out, FALLOC_FL_KEEP_SIZE, 0, from.st_size) != 0) {
+      // A file system that cannot reserve: at least the free space must be there.
+      struct statvfs disk;
+      ok = (errno == EOPNOTSUPP || errno == ENOSYS) && fstatvfs(out, &disk) == 0 &&
+           static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize >=
+               static_cast<uint64_t>(from.st_size - to.st_size);
+    }
+  }
+  std::vector<uint8_t> buffer(ok ? 65536 : 0);
+  for (off_t offset = 0; ok && offset < from.st_size;) {
+    ssize_t n = pread(source, buffer.data(), buffer.size(), offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; ok && done < n;) {
+      ssize_t w = pwrite(out, buffer.data() + done, static_cast<size_t>(n - done), offset + done);
+      if (w < 0 && errno == EINTR) continue;
+      ok = w > 0;
+      if (ok) done += w;
+    }
+    offset += n;
+  }
+  ok = ok && fsync(out) == 0 && ftruncate(out, from.st_size) == 0 && fsync(out) == 0;
+  close(out);
+  return ok ? Succeed() : Fail(kWriteFault);
+}
+
+// The complete new file `source` takes the place of the existing file `target` (`info` its
+// status) and keeps what made the old one the user's file. A file with one name is replaced
+// in one step by the new file, which first gets the old one's owner (where that is allowed)
+// and mode; a file with other names (hard links), or one the new file cannot be renamed onto
+// (another file system), is overwritten in place, so every name keeps seeing it.
+bool PutInPlace(const std::string& source, const std::string& target, const struct stat& info) {
+  int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(ErrorFromErrno(errno));
+  bool complete = fsync(fd) == 0;  // on the disk before it takes the old file's place
+  if (complete && info.st_nlink == 1) {
+    // The owner first: changing it clears the set-id bits the mode then puts back.
+    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
+      // Only the owner of the new file; the old mode still applies below.
+    }
+    if (fchmod(fd, info.st_mode & 07777) == 0 && rename(source.c_str(), target.c_str()) == 0) {
+      close(fd);
+      return Succeed();
+    }
+    complete = errno == EXDEV || errno == EACCES || errno == EPERM;
+  }
+  bool copied = complete ? CopyOver(fd, target) : Fail(kWriteFault);
+  close(fd);
+  if (copied) unlink(source.c_str());
+  return copied;
+}
+
 // Moves a file within its drive. An existing target is refused unless `replace` is set; then
 // only a writable file is replaced, keeping the host's spelling of its name.
 bool MoveFile(const char* from, const char* to, bool replace) {
@@ -791,10 +946,15 @@ bool MoveFile(const char* from, const char* to, bool replace) {
   std::string existing;
   if (FindHostEntry(target_directory, target.name, &existing)) {
     if (!replace) return Fail(kAccessDenied);
+    // Through a symbolic link, the file it leads to is the one replaced; it must be a writable
+    // file inside the drive.
     target_path = HostJoin(target_directory, existing);
     struct stat info;
-    if (lstat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info))
+    std::string real;
+    if (stat(target_path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || HostReadOnly(info) ||
+        !ResolvesInside(state.drives[target.drive], target_path) || !RealPath(target_path, &real))
       return Fail(kAccessDenied);
+    return PutInPlace(entry.path, real, info);
   }
   if (rename(entry.path.c_str(), target_path.c_str()) != 0) return Fail(ErrorFromErrno(errno));
   return Succeed();
@@ -803,7 +963,7 @@ bool MoveFile(const char* from, const char* to, bool replace) {
 
 bool Rename(const char* from, const char* to) { return MoveFile(from, to, false); }
 
-bool RenameReplacing(const char* from, const char* to) { return MoveFile(from, to, true); }
+bool ReplaceFile(const char* from, const char* to) { return MoveFile(from, to, true); }
 
 bool MakeDirectory(const char* path) {
   DosPath dos_path;
@@ -958,6 +1118,76 @@ bool HostPath(const char* dos_path, char* host_path, int size) {
   return Succeed();
 }
 
+bool FullPath(const char* dos_path, char* out, int size) {
+  EnsureReady();
+  DosPath path;
+  Error error = Parse(dos_path, LastPart::kName, &path);
+  if (error != kNoError) return Fail(error);
+  std::string text = DriveText(path.drive, path.directory);
+  if (!path.name.dos.empty()) text += (path.directory.empty() ? "" : "\\") + path.name.dos;
+  if (!out || size <= 0 || text.size() + 1 > static_cast<size_t>(size)) return Fail(kPathNotFound);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Succeed();
+}
+
+bool DosPathOfHost(const char* host_path, char* out, int size) {
+  EnsureReady();
+  if (!host_path || !*host_path || !out || size <= 0) return Fail(kPathNotFound);
+  std::string path = host_path;
+  if (path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return Fail(kPathNotFound);
+    path = HostJoin(cwd, path);
+  }
+  // A folder is resolved whole; a file by its folder, so that a link keeps its own name.
+  std::string real;
+  Component name;
+  if (IsDirectory(path)) {
+    if (!RealPath(path, &real)) return Fail(kPathNotFound);
+  } else {
+    size_t slash = path.rfind('/');
+    name.spelling = path.substr(slash + 1);
+    if (name.spelling == "." || name.spelling == ".." ||
+        !CheckName(name.spelling, false, &name.dos))
+      return Fail(kPathNotFound);
+    if (!RealPath(slash == 0 ? "/" : path.substr(0, slash), &real) || !IsDirectory(real))
+      return Fail(kPathNotFound);
+  }
+  std::vector<Component> directory;
+  int d = PlaceOnDrive(real, name, &directory);
+  if (d < 0) {
+    d = NewDriveFor(real);
+    if (d < 0) return Fail(kInvalidDrive);
+    directory.clear();
+  }
+  std::string text = DriveText(static_cast<uint8_t>(d), directory);
+  if (!name.dos.empty()) text += (directory.empty() ? "" : "\\") + name.dos;
+  if (text.size() + 1 > static_cast<size_t>(size)) return Fail(kPathNotFound);
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return Succeed();
+}
+
+void CommandLineArgument(const char* argument, char* out, int size) {
+  EnsureReady();
+  if (!out || size <= 0) return;
+  out[0] = '\0';
+  if (!argument) return;
+  std::string text = argument;
+  struct stat info;
+  const bool exists = lstat(argument, &info) == 0;
+  const size_t slash = text.find('/', 1);
+  // A folder given with the file: the file need not exist yet. "/XYZ" naming nothing is an
+  // option; a bare name naming nothing is left for the DOS lookup (which ignores case).
+  bool host = exists;
+  if (!exists && slash != std::string::npos) {
+    std::string folder = text.substr(0, text.rfind('/'));
+    host = IsDirectory(folder.empty() ? "/" : folder);
+  }
+  char dos_path[kMaxInput + 1];
+  if (host && DosPathOfHost(argument, dos_path, sizeof dos_path)) text = dos_path;
+  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
+}
+
 namespace {
 // The folder holding the running program file, which drive Z: shows unless it is mapped.
 std::string ProgramFolder() {
@@ -972,11 +1202,15 @@ std::string ProgramFolder() {
 }  // namespace
 
 void Reset() {
+  // A file-size limit (ulimit -f) must make a write come up short, as a full disk does, instead
+  // of ending the program with its signal.
+  std::signal(SIGXFSZ, SIG_IGN);
   for (Handle& h : state.handles) {
     if (h.kind == HandleKind::kFile) close(h.fd);
     h = Handle();
   }
   state.searches.clear();
+  state.pins.clear();
   state.current_drive = kDriveC;
   for (int d = 0; d < kDriveCount; ++d) {
     Drive& drive = state.drives[d];

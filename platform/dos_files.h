@@ -14,6 +14,11 @@
 // is made for it: the first letter from D: on without a mapping, with the working directory as
 // its root, and that drive is current.
 //
+// Name lookup tries, in this order: the host name pinned for that place (the working directory
+// at start and the paths DosPathOfHost gave out: where host names differ only in case, the one
+// the user started in or named wins), the name as spelled, then the first host name that is the
+// same without regard to case.
+//
 // A path or name too long for its field (names beyond 8.3, directory paths beyond 64
 // characters, a full path beyond 79) is refused with kPathNotFound, never shortened into
 // another path; ".." above a drive's root is refused the same way, so nothing outside a
@@ -21,12 +26,30 @@
 // names, upper-cased. A file created under a new name gets the name in upper case on the host,
 // as DOS would have stored it; an existing host name keeps its spelling.
 //
+// A write that finds the disk full, or the process's file-size limit reached, writes what fits
+// and returns the short count (the limit's signal is ignored, so it cannot end the program).
+//
 // Handles 0..4 are the standard devices; files get 5 and up (at most 20 open at once).
 #pragma once
 
 #include <cstdint>
 
 namespace dos {
+
+// DOS names have no case: a..z are upper-cased, every other byte stays (no host locale rule).
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The extension of a path's file name: the text after the first '.' of the name (the part after
+// the last '\', '/' or ':'), as it stands; null when the name has no '.'.
+constexpr const char* ExtensionOf(const char* path) {
+  if (!path) return nullptr;
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  for (const char* p = name; *p; ++p)
+    if (*p == '.') return p + 1;
+  return nullptr;
+}
 
 enum Error : uint16_t {
   kNoError = 0,
@@ -74,11 +97,16 @@ bool DeviceInformation(int handle, uint16_t* info);
 bool Delete(const char* path);                              // 41h
 bool GetAttributes(const char* path, uint8_t* attributes);  // 4300h (exists?)
 bool Rename(const char* from, const char* to);              // 56h
-// 56h as DOS refuses it: a rename onto an existing name, which replaces that file in one step
-// (the old file stays whole under its name until the new one takes it, and the host spelling
-// of the name is kept). The target must be a writable file (else kAccessDenied); a missing
-// target is an ordinary rename. Both names on one drive.
-bool RenameReplacing(const char* from, const char* to);
+// The safe end of a save: the complete new file `from` takes the place of the existing file
+// `to` (56h as DOS refuses it, onto an existing name) while keeping what makes `to` the user's
+// file. Through a symbolic link the file it leads to is replaced and the link stays; the file
+// keeps its mode and, where the host allows, its owner; a file with several names (hard links)
+// stays one file, overwritten in place once room for the new content is reserved, and cut to
+// the new length only after the new content is on the disk. The old file stays whole until the
+// new one is complete; `from` is gone on success. The target must be a writable file (else
+// kAccessDenied); no room to put the file in place is kWriteFault (the old file unchanged). A
+// missing target is an ordinary rename. Both names on one drive.
+bool ReplaceFile(const char* from, const char* to);
 bool MakeDirectory(const char* path);    // 39h: kAccessDenied when the name exists
 bool RemoveDirectory(const char* path);  // 3Ah: the directory must be empty
 
@@ -120,6 +148,26 @@ void SetCtrlBreakHandler(CtrlBreakHandler handler);
 // Host side: the host path a DOS path names, for the tests and the file-writing tools.
 // False for a path that cannot be mapped (with the error in LastError()).
 bool HostPath(const char* dos_path, char* host_path, int size);
+
+// 60h: the full DOS path `dos_path` names, normalised: drive letter, absolute, "." and ".."
+// applied, upper case ("c:pics\..\x.pcx" -> "C:\WORK\X.PCX"). The file need not exist.
+bool FullPath(const char* dos_path, char* out, int size);
+
+// Host side: the DOS path of host path `host_path` (absolute, or relative to the host working
+// directory; "." and ".." as the host takes them), normalised, for the same file or folder: on
+// the drive with the deepest root that holds it and can spell it in 8.3 names, otherwise on a
+// new drive (the first free letter from D:) whose root is the file's folder. Every host name on
+// the way is pinned: where folders or files differ only in case, the DOS path leads back to the
+// one named. A file keeps its own name (a symbolic link is not resolved); its folder must exist.
+// False when no DOS path can name it (a name that is not 8.3, no free drive letter).
+bool DosPathOfHost(const char* host_path, char* out, int size);
+
+// One argument of the program's command line as a host shell gave it, in the form the program
+// takes: an argument that names an existing host file or folder, or a file in an existing host
+// folder written with a "/" after its first character, becomes its DOS path (DosPathOfHost);
+// anything else passes unchanged - the options ("/" and letters naming no host file), DOS
+// paths, and bare names naming nothing (the DOS lookup ignores case).
+void CommandLineArgument(const char* argument, char* out, int size);
 
 // Closes every handle and forgets the current directories; reads TSYE_DRIVE_* again.
 void Reset();

@@ -3,10 +3,11 @@
 // process group with its standard output sent to /dev/null (a spooler's "request id" line
 // must not land in the program's own output); its standard error is left alone.
 //
-// A pipe must never stop the program. Each byte waits at most kWriteTimeoutMs for room in the
-// pipe, SIGPIPE is ignored around the write, and a command that has exited is noticed by the
-// next status call. Any of these marks the port failed: not ready until Initialise or
-// CloseAll closes it, after which the next use opens it afresh.
+// A pipe must never stop the program. SIGPIPE is ignored once, when the first command starts, so
+// that a reader that has gone away shows as a failed write; a write that makes no progress for
+// the write time-out, and a command that has exited (noticed by the next status call), fail the
+// port as well: not ready until Initialise or CloseAll closes it, after which the next use opens
+// it afresh. Bytes are gathered in the port's buffer and written in one go.
 
 #include "platform/printer.h"
 
@@ -28,20 +29,26 @@ namespace printer {
 namespace {
 
 constexpr int kPortCount = 3;
-constexpr int kWriteTimeoutMs = 3000;
-constexpr int kEndWaitMs = 5000;  // for a command to finish after its input is closed
-constexpr int kKillWaitMs = 1000;
+constexpr size_t kBufferBytes = 4096;
 
 enum class Kind : uint8_t { kClosed, kFile, kPipe };
 
 struct Port {
   Kind kind = Kind::kClosed;
   bool failed = false;
+  bool timed_out = false;  // the command stopped reading: closing does not wait for it
   int fd = -1;
   pid_t child = -1;  // -1 once reaped
+  size_t pending = 0;
+  uint8_t buffer[kBufferBytes];
 };
 
-Port ports[kPortCount];
+struct State {
+  Port ports[kPortCount];
+  Timeouts timeouts;
+  bool sigpipe_ignored = false;
+};
+State state;
 
 void Sleep(int milliseconds) { poll(nullptr, 0, milliseconds); }
 
@@ -65,6 +72,10 @@ bool WaitForChild(Port& port, int milliseconds) {
 }
 
 bool StartCommand(Port& port, const std::string& command) {
+  if (!state.sigpipe_ignored) {
+    signal(SIGPIPE, SIG_IGN);
+    state.sigpipe_ignored = true;
+  }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -126,52 +137,56 @@ void OpenPort(Port& port, int index) {
   }
 }
 
+// Writes the buffered bytes; false (and the port failed) when they cannot all be written.
+bool Flush(Port& port) {
+  size_t done = 0;
+  while (!port.failed && done < port.pending) {
+    ssize_t written = write(port.fd, port.buffer + done, port.pending - done);
+    if (written > 0) {
+      done += static_cast<size_t>(written);
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno == EAGAIN) {
+      pollfd wanted{port.fd, POLLOUT, 0};
+      int ready = poll(&wanted, 1, state.timeouts.write_ms);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready > 0 && (wanted.revents & POLLOUT)) continue;
+      port.timed_out = ready == 0;
+    }
+    port.failed = true;  // time-out, reader gone or a write error
+  }
+  port.pending = 0;
+  return !port.failed;
+}
+
 void ClosePort(Port& port) {
-  if (port.fd >= 0) close(port.fd);
-  if (port.kind == Kind::kPipe && port.child > 0 && !WaitForChild(port, kEndWaitMs)) {
+  if (port.fd >= 0) {
+    Flush(port);
+    close(port.fd);
+  }
+  const int end_wait = port.timed_out ? 0 : state.timeouts.end_ms;
+  if (port.kind == Kind::kPipe && port.child > 0 && !WaitForChild(port, end_wait)) {
     kill(-port.child, SIGTERM);
-    if (!WaitForChild(port, kKillWaitMs)) {
+    if (!WaitForChild(port, state.timeouts.kill_ms)) {
       kill(-port.child, SIGKILL);
       int status = 0;
       waitpid(port.child, &status, 0);
     }
   }
-  port = Port();
+  port.kind = Kind::kClosed;
+  port.failed = port.timed_out = false;
+  port.fd = -1;
+  port.child = -1;
+  port.pending = 0;
 }
 
+// The port, opened if it is closed; null for no such port.
 Port* Use(int port) {
   if (port < 0 || port >= kPortCount) return nullptr;
-  if (ports[port].kind == Kind::kClosed) OpenPort(ports[port], port);
-  return &ports[port];
-}
-
-bool WritePipe(Port& port, uint8_t character) {
-  for (;;) {
-    pollfd wanted{port.fd, POLLOUT, 0};
-    int ready = poll(&wanted, 1, kWriteTimeoutMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0 || !(wanted.revents & POLLOUT)) return false;  // time-out or reader gone
-    struct sigaction ignore = {};
-    struct sigaction previous = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &previous);
-    ssize_t written = write(port.fd, &character, 1);
-    int error = errno;
-    sigaction(SIGPIPE, &previous, nullptr);
-    if (written == 1) return true;
-    if (written < 0 && (error == EINTR || error == EAGAIN)) continue;
-    return false;
-  }
-}
-
-bool WriteFile(Port& port, uint8_t character) {
-  for (;;) {
-    ssize_t written = write(port.fd, &character, 1);
-    if (written == 1) return true;
-    if (written < 0 && errno == EINTR) continue;
-    return false;
-  }
+  Port& p = state.ports[port];
+  if (p.kind == Kind::kClosed) OpenPort(p, port);
+  return &p;
 }
 
 }  // namespace
@@ -179,25 +194,32 @@ bool WriteFile(Port& port, uint8_t character) {
 uint8_t Status(int port) {
   Port* p = Use(port);
   if (!p) return kNotReady;
+  Flush(*p);
   if (!p->failed && p->kind == Kind::kPipe && ChildEnded(*p)) p->failed = true;
   return p->failed ? kNotReady : kReady;
 }
 
 uint8_t Initialise(int port) {
-  if (port >= 0 && port < kPortCount && ports[port].failed) ClosePort(ports[port]);
+  if (port >= 0 && port < kPortCount && state.ports[port].failed) ClosePort(state.ports[port]);
   return Status(port);
 }
 
 uint8_t PrintCharacter(int port, uint8_t character) {
-  if (Status(port) != kReady) return kNotReady;
-  Port& p = ports[port];
-  bool written = p.kind == Kind::kPipe ? WritePipe(p, character) : WriteFile(p, character);
-  if (!written) p.failed = true;
-  return p.failed ? kNotReady : kReady;
+  Port* p = Use(port);
+  if (!p || p->failed) return kNotReady;
+  p->buffer[p->pending++] = character;
+  if (p->pending == kBufferBytes) Flush(*p);
+  return p->failed ? kNotReady : kReady;
+}
+
+void Close(int port) {
+  if (port >= 0 && port < kPortCount) ClosePort(state.ports[port]);
 }
 
 void CloseAll() {
-  for (Port& port : ports) ClosePort(port);
+  for (Port& port : state.ports) ClosePort(port);
 }
+
+void SetTimeouts(const Timeouts& timeouts) { state.timeouts = timeouts; }
 
 }  // namespace printer

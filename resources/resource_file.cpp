@@ -72,8 +72,9 @@ int CreateResourceFile(const char* file_name, const char* description) {
   return written ? 1 : 0;
 }
 
-ResourceHandle OpenResourceFile(const char* file_name) {
-  int handle = dos::Open(file_name, dos::kOpenReadWrite);
+namespace {
+ResourceHandle OpenChecked(const char* file_name, uint8_t mode) {
+  int handle = dos::Open(file_name, mode);
   if (handle <= 0) return 0;
   uint8_t header[kHeaderSize];
   if (!ReadExact(header, handle, kHeaderSize) || std::memcmp(header, kMagic, 8) != 0) {
@@ -81,6 +82,15 @@ ResourceHandle OpenResourceFile(const char* file_name) {
     return 0;
   }
   return handle;
+}
+}  // namespace
+
+ResourceHandle OpenResourceFile(const char* file_name) {
+  return OpenChecked(file_name, dos::kOpenReadWrite);
+}
+
+ResourceHandle OpenResourceFileForReading(const char* file_name) {
+  return OpenChecked(file_name, dos::kOpenRead);
 }
 
 void CloseResourceFile(ResourceHandle handle) { dos::Close(handle); }

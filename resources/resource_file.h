@@ -28,7 +28,11 @@ struct ResourceEntry {
 using ResourceHandle = int;
 
 int CreateResourceFile(const char* file_name, const char* description);
+// Open for reading and writing, as adding and deleting entries need.
 ResourceHandle OpenResourceFile(const char* file_name);
+// Open for reading only, for a program that never changes the file (so that a file it may not
+// write, in a shared or read-only installation, still opens).
+ResourceHandle OpenResourceFileForReading(const char* file_name);
 void CloseResourceFile(ResourceHandle handle);
 int ReadExact(void* destination, ResourceHandle handle, uint16_t count);
 

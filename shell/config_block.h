@@ -17,7 +17,7 @@ struct ConfigBlock {
   uint16_t revision;                 //   8 101; the low byte is used as a character ('e')
   uint16_t printer_port;             //  10 0 LPT1, 1 LPT2, 2 LPT3
   uint16_t reserved_12;              //  12 9, not used
-  uint16_t image_memory;             //  14 1 conventional, 2 XMS, 3 EMS
+  uint16_t image_memory;             //  14 an ImageMemoryKind: 1 conventional, 2 XMS, 3 EMS
   uint16_t default_printer;          //  16 index into the printer list
   uint16_t eraser_size_left;         //  18
   uint16_t eraser_size_right;        //  20
@@ -59,8 +59,6 @@ static_assert(offsetof(ConfigBlock, reserved_237) == 237);
 constexpr int kConfigBlockSize = 239;
 // The first ten bytes, which the configurator checks: the magic and the three version words.
 constexpr uint8_t kConfigSignature[10] = {'T', 'S', 'Y', 'e', 1, 0, 0, 0, 101, 0};
-
-enum ImageMemoryKind : uint16_t { kConventionalMemory = 1, kXmsMemory = 2, kEmsMemory = 3 };
 
 // The program's block, as stored in TSYE.EXE (the build finds it there by this symbol).
 extern ConfigBlock g_config;

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "imagestore/image_buffer.h"
+#include "platform/dos_files.h"
 #include "shell/config_block.h"
 
 namespace {
@@ -75,4 +77,20 @@ void ApplyOptions(int argc, char** argv) {
 
 const char* CommandLineFileName(int argc, char** argv) {
   return argc >= 2 && argv[1][0] != '/' ? argv[1] : nullptr;
+}
+
+void MakeDosCommandLine(int argc, char** argv, DosCommandLine* line) {
+  line->texts.clear();
+  line->argv.clear();
+  for (int i = 0; i < argc; ++i) {
+    char converted[128];
+    if (i == 0) {
+      line->texts.emplace_back(argv[0]);
+      continue;
+    }
+    dos::CommandLineArgument(argv[i], converted, sizeof converted);
+    line->texts.emplace_back(converted);
+  }
+  for (std::string& text : line->texts) line->argv.push_back(text.data());
+  line->argv.push_back(nullptr);
 }

@@ -4,11 +4,11 @@
 
 #include "brushes/brush_set.h"
 #include "canvas/tool_palette.h"
+#include "desk/fixed_menus.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/little_endian.h"
 #include "resources/format_modules.h"
-#include "shell/fixed_menus.h"
 #include "text/fonts.h"
 #include "ui/alerts.h"
 #include "ui/icons.h"

@@ -8,6 +8,7 @@
 #include "canvas/tool_palette.h"
 #include "colour/colour_menu.h"
 #include "desk/about.h"
+#include "desk/fixed_menus.h"
 #include "documents/document.h"
 #include "documents/save_screen.h"
 #include "edit/clipboard.h"
@@ -22,7 +23,6 @@
 #include "platform/timer.h"
 #include "platform/video_bios.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/options.h"
 #include "shell/program_state.h"
 #include "shell/resource_scan.h"
@@ -144,6 +144,13 @@ void WheelOverCanvas(int notches) {
   ScrollCanvasByWheel(notches, horizontal);
 }
 
+// An ordinary key that neither the selection, the hot keys nor a text entry took would wait at
+// the head of the buffer, in front of every hot key, until some dialog took it as its answer:
+// it is read away. Extended keys the hot keys have already read.
+void DropStrayKey() {
+  if (KeyWaiting() && (PeekKey() & 0xFF) != 0) ReadKey();
+}
+
 void MainLoop() {
   while (g_running) {
     ShowDocumentTitle();
@@ -156,7 +163,7 @@ void MainLoop() {
     }
     NudgeFloatingSelection();
     MenuHotKeys();
-    TextToolKey();
+    if (!TextToolKey()) DropStrayKey();
     Point point;
     uint16_t buttons = PollMouse(&point);
     WheelOverCanvas(WheelNotches());
@@ -194,14 +201,14 @@ int TsyeMain(int argc, char** argv) {
   size_t path_length = strnlen(g_config.resource_path, sizeof g_config.resource_path - 1);
   std::memcpy(resource_name, g_config.resource_path, path_length);
   std::memcpy(resource_name + path_length, kResourceFileName, sizeof kResourceFileName);
-  g_resource_file = resources::OpenResourceFile(resource_name);
+  g_resource_file = resources::OpenResourceFileForReading(resource_name);
   if (!g_resource_file) {
     PrintLine(kMessageResourceFile);
     return 1;
   }
 
   ApplyOptions(argc, argv);
-  ChooseBackend(g_config.image_memory);
+  ChooseBackend(g_config.image_memory, g_config.conventional_reserve_kb);
 
   if (ResetMouse() == 0) {
     PrintLine(kMessageNoMouse);

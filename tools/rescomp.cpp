@@ -11,7 +11,9 @@
 //   brush    eight 16 x 16 text-art blocks -> a 288-byte brush set
 //   palette  16 "R G B" lines -> a 768-byte colour map (entries 16..255 black)
 //   text     one line of text -> a 43-byte NUL-padded message (TEXT entries)
+//   bytes    numbers 0..255 separated by white space, ';' lines skipped -> those bytes (RMAP)
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +116,33 @@ bool ConvertText(const std::string& path, std::vector<uint8_t>* out, std::string
   return true;
 }
 
+bool ConvertBytes(const std::string& path, std::vector<uint8_t>* out, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  out->clear();
+  std::string line;
+  int line_number = 0;
+  while (std::getline(in, line)) {
+    ++line_number;
+    if (line.empty() || line[0] == ';') continue;
+    std::istringstream numbers(line);
+    std::string word;
+    while (numbers >> word) {
+      char* end = nullptr;
+      long value = std::strtol(word.c_str(), &end, 10);
+      if (*end != '\0' || value < 0 || value > 255) {
+        *error = path + ":" + std::to_string(line_number) + ": \"" + word + "\" is not a byte";
+        return false;
+      }
+      out->push_back(static_cast<uint8_t>(value));
+    }
+  }
+  return true;
+}
+
 bool Convert(const std::string& converter, const std::string& path, std::vector<uint8_t>* out,
              std::string* error) {
   if (converter == "raw") return ReadFileBytes(path, out, error);
@@ -126,6 +155,7 @@ bool Convert(const std::string& converter, const std::string& path, std::vector<
   if (converter == "brush") return ConvertBrushes(path, out, error);
   if (converter == "palette") return ConvertPalette(path, out, error);
   if (converter == "text") return ConvertText(path, out, error);
+  if (converter == "bytes") return ConvertBytes(path, out, error);
   *error = "unknown converter \"" + converter + "\"";
   return false;
 }

@@ -120,6 +120,7 @@ int AskOkCancel(const char* line1, const char* line2) {
   if (!OpenAlert(&alert, buttons, 2, nullptr)) return 0;
   AddLine(&alert, 0, kInner.top + 22, line1 ? line1 : "");
   AddLine(&alert, 1, kInner.top + 32, line2 ? line2 : "");
+  DiscardTypedKeys();
   int pressed = RunAlert(&alert);
   CloseWindow(&alert.window);
   return pressed == 0 ? 1 : 0;
@@ -134,6 +135,7 @@ int AskSaveChanges(const char* action) {
   AddLine(&alert, 0, kInner.top + 12, MessageText(kMsgSaveChanges1));
   AddLine(&alert, 1, kInner.top + 22, MessageText(kMsgSaveChanges2));
   AddLine(&alert, 2, kInner.top + 32, third);
+  DiscardTypedKeys();
   int pressed = RunAlert(&alert);
   CloseWindow(&alert.window);
   return pressed + 1;

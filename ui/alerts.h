@@ -22,4 +22,6 @@ void ShowError(uint16_t code);
 uint16_t ErrorMessageSlot(uint16_t code);
 int AskOkCancel(const char* line1, const char* line2);  // 1 Ok, 0 Cancel
 int AskSaveChanges(const char* action);                 // 1 Yes, 2 No, 3 Cancel
-// When their window cannot be opened, both questions beep and answer Cancel (0 and 3).
+// When their window cannot be opened, both questions beep and answer Cancel (0 and 3). Both
+// guard the user's work (quit, overwrite, save changes), so keys typed before they appeared
+// are discarded: only a key typed while the question shows can answer it.

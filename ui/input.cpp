@@ -87,6 +87,8 @@ void SetArrowPointer() { mouse::SetPointerShape(kArrowPointer); }
 bool KeyWaiting() { return keyboard::KeyWaiting(); }
 uint16_t PeekKey() { return keyboard::PeekKey(); }
 
+void DiscardTypedKeys() { keyboard::Flush(); }
+
 uint16_t ReadKey() {
   uint16_t key = keyboard::DirectConsoleInput();
   if (key == 0) key = static_cast<uint16_t>(keyboard::DirectConsoleInput() << 8);

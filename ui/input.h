@@ -46,6 +46,9 @@ uint16_t PeekKey();
 // One key through the key filter; 0 when the filter consumed it.
 uint16_t ReadKey();
 void SetKeyFilter(KeyFilter filter);
+// Reads away every key typed so far, past the key filter: a question that guards the user's
+// work calls it when it appears, so that no key typed before can answer it.
+void DiscardTypedKeys();
 
 // 220 Hz for 5 ms, then waits until the mouse buttons are released.
 void Beep();

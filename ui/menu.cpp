@@ -44,14 +44,14 @@ bool Lay(Menu* menu, int index, MenuLayout* layout) {
   layout->top = static_cast<int16_t>(g_menu_bar_rect.bottom + 1);
   int count = menu->count < kMaxMenuItems ? menu->count : kMaxMenuItems;
   if (menu->kind == kTextMenu) {
-    layout->count = count;
+    layout->count = static_cast<int16_t>(count);  // at most kMaxMenuItems
     SetRect(&layout->inner, layout->left, layout->top, layout->left + kTextMenuWidth,
             layout->top + kTextRowPitch * count);
     return true;
   }
   if (!layout->grid || menu->columns == 0 || menu->rows == 0) return false;
   int cells = menu->columns * menu->rows;
-  layout->count = count < cells ? count : cells;
+  layout->count = static_cast<int16_t>(count < cells ? count : cells);
   SetRect(&layout->inner, layout->left, layout->top, layout->left + kCellPitch * menu->columns,
           layout->top + kCellPitch * menu->rows);
   return true;

@@ -80,6 +80,25 @@ void MoveThumbAlong(ScrollBar* bar, int delta) {
   }
 }
 
+// Who follows the bar being tracked, and the value it last saw.
+struct Watch {
+  ScrollObserver observer = nullptr;
+  void* context = nullptr;
+  int16_t seen = 0;
+};
+Watch watch;
+
+void ValueMayHaveChanged(ScrollBar* bar) {
+  if (!watch.observer || bar->value == watch.seen) return;
+  watch.seen = bar->value;
+  watch.observer(bar, watch.context);
+}
+
+void LimitDerivedValue(ScrollBar* bar) {
+  if (bar->value < 0) bar->value = 0;
+  if (bar->value > bar->maximum) bar->value = bar->maximum;
+}
+
 // One arrow held down: a step at once, the next after 250 ms, then one every 25 ms, while the
 // value can move, a button is down and the pointer stays on the arrow.
 void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
@@ -92,6 +111,7 @@ void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
     EraseThumb(bar);
     StepScrollBar(bar, step);
     DrawThumb(bar);
+    ValueMayHaveChanged(bar);
     timer::Delay(pause);
     pause = kRepeatMs;
   }
@@ -115,11 +135,15 @@ void DragThumb(ScrollBar* bar, Point press) {
     MoveThumbAlong(bar, delta);
     DrawThumb(bar);
     remembered = now;
+    if (watch.observer) {
+      DeriveValue(bar);
+      LimitDerivedValue(bar);
+      ValueMayHaveChanged(bar);
+    }
   }
   EraseThumb(bar);
   DeriveValue(bar);
-  if (bar->value < 0) bar->value = 0;
-  if (bar->value > bar->maximum) bar->value = bar->maximum;
+  LimitDerivedValue(bar);
   DrawThumb(bar);
 }
 
@@ -249,10 +273,11 @@ uint16_t ScrollBarHitFlags(const ScrollBar& bar, Point point) {
   return flags | (before ? kHitPageBefore : kHitPageAfter);
 }
 
-void TrackScrollBar(Control* control, Point point) {
+void TrackScrollBar(Control* control, Point point, ScrollObserver observer, void* context) {
   if (!IsScrollBar(control)) return;
   auto* bar = reinterpret_cast<ScrollBar*>(control);
   if (bar->state != kEnabled) return;
+  watch = {observer, context, bar->value};
   uint16_t flags = ScrollBarHitFlags(*bar, point);
   if (flags & kHitArrowUpLeft) {
     RepeatArrow(bar, bar->first_arrow, -1);
@@ -275,6 +300,8 @@ void TrackScrollBar(Control* control, Point point) {
   } else if (flags & kHitThumb) {
     DragThumb(bar, point);
   }
+  ValueMayHaveChanged(bar);
+  watch = {};
   Point released;
   while (PollMouse(&released) != 0) {
   }

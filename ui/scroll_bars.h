@@ -55,10 +55,14 @@ void EraseThumb(ScrollBar* bar);  // the thumb without its first line across the
 // 0400h second arrow, 2000h thumb, 0800h track before the thumb, 1000h track after it.
 uint16_t ScrollBarHitFlags(const ScrollBar& bar, Point point);
 
+// Called while a press on a scroll bar is tracked, whenever its value has changed.
+using ScrollObserver = void (*)(ScrollBar* bar, void* context);
 // Tracks a press at `point` on a scroll bar (either kind) until the buttons are released; the
 // new position is in the value field afterwards. Nothing happens for a null record, a record
-// of another kind or a disabled bar.
-void TrackScrollBar(Control* bar, Point point);
+// of another kind or a disabled bar. With an observer, a dragged thumb's value is also derived
+// after every move, so that the observer follows the drag.
+void TrackScrollBar(Control* bar, Point point, ScrollObserver observer = nullptr,
+                    void* context = nullptr);
 
 void AddList(Window* window, ListControl* list, int16_t x, int16_t y, int16_t item_width,
              int16_t rows, int16_t count, int16_t top, char* items);

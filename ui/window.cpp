@@ -9,7 +9,10 @@
 // right edge runs on into the next row's first bytes, and comes back the same way.
 #include "ui/window.h"
 
+#include <cassert>
+#include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/farheap.h"
 #include "platform/graphics.h"
@@ -95,8 +98,13 @@ void InitMainWindow() {
   g_main_window.saved = nullptr;
 }
 
-void SetRect(Rect* rect, int16_t left, int16_t top, int16_t right, int16_t bottom) {
-  *rect = {left, top, right, bottom};
+void SetRect(Rect* rect, int left, int top, int right, int bottom) {
+  for (int corner : {left, top, right, bottom}) {
+    assert(corner >= INT16_MIN && corner <= INT16_MAX);
+    (void)corner;
+  }
+  *rect = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+           static_cast<int16_t>(bottom)};
 }
 
 bool PointInRect(Point point, const Rect& rect) {

@@ -73,7 +73,8 @@ extern Rect g_menu_bar_rect;  // (0, 0, 640, 10)
 
 void InitMainWindow();
 
-void SetRect(Rect* rect, int16_t left, int16_t top, int16_t right, int16_t bottom);
+// The corners are sums of 16-bit coordinates and small offsets; each must fit 16 bits.
+void SetRect(Rect* rect, int left, int top, int right, int bottom);
 bool PointInRect(Point point, const Rect& rect);
 
 // 0 when the save buffer cannot be allocated: nothing is drawn, and the window must not be

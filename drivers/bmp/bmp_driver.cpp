@@ -5,7 +5,10 @@
 // raster: rows of packed pixels (leftmost pixel in the high bits) padded to 4 bytes, bottom row
 // first unless the height is negative. RLE4 rasters are pairs of bytes: a count and two
 // alternating pixels, or a zero and an escape (end of row, end of picture, a move, or a run of
-// literal pixels padded to 2 bytes).
+// literal pixels padded to 2 bytes); RLE8 rasters are the same with one pixel a byte.
+//
+// An 8-bit file that uses at most 16 colours opens with the fewest planes that hold them: the
+// information entry finds the colours in a pass over the pixels.
 //
 // Rows go to the host in file order with their picture row numbers, so a bottom-up file needs
 // no picture-sized buffer.
@@ -14,7 +17,9 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/packed_rows.h"
 #include "drivers/common/record.h"
 
@@ -29,21 +34,9 @@ constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kLargestHeaderSize = 124;  // BITMAPV5HEADER
 constexpr uint32_t kLargestRecordDimension = 0xFFFF;
 constexpr uint32_t kCompressionNone = 0;
+constexpr uint32_t kCompressionRle8 = 1;
 constexpr uint32_t kCompressionRle4 = 2;
 constexpr uint16_t kInputBufferSize = 4096;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-  Put16(p, v);
-  Put16(p + 2, v >> 16);
-}
 
 // A host file handle, closed when the entry returns on whatever path.
 struct File {
@@ -93,6 +86,7 @@ struct Header {
   uint32_t compression = 0;
   uint32_t raster_offset = 0;
   uint8_t palette[256 * 3] = {};  // red, green, blue; entries the file lacks are black
+  uint32_t entries = 0;           // palette entries the file gives (a grey ramp counts whole)
 };
 
 // A file row: the packed pixels padded to a multiple of 4 bytes.
@@ -151,6 +145,9 @@ uint16_t ReadHeader(int handle, Header* header) {
         return kTsyeBadData;
       break;
     case 8:
+      if (header->compression != kCompressionNone && header->compression != kCompressionRle8)
+        return kTsyeBadData;
+      break;
     case 16:
     case 24:
     case 32:
@@ -172,6 +169,7 @@ uint16_t ReadHeader(int handle, Header* header) {
   if (colours == 0) {
     // No palette at all: a grey ramp (black and white for one bit).
     driver_record::GreyRamp(header->palette, 1 << header->bits);
+    header->entries = 1u << header->bits;
     return kTsyeOk;
   }
   uint8_t entries[256 * 4];
@@ -182,6 +180,7 @@ uint16_t ReadHeader(int handle, Header* header) {
     header->palette[3 * i + 1] = entry[1];
     header->palette[3 * i + 2] = entry[0];
   }
+  header->entries = colours;
   return kTsyeOk;
 }
 
@@ -192,22 +191,35 @@ uint32_t UnpackedSize(const Header& header) {
   return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
 }
 
-// The rows of one read, sent to the host in file order.
+// The rows of one read, sent to the host in file order; or, for the information entry's pass
+// over an 8-bit picture, only looked at for the colours they use.
 struct RowOutput {
   const Header* header = nullptr;
   TsyeRowSink sink = nullptr;
   uint8_t* packed = nullptr;  // the file row being decoded
   uint8_t* planar = nullptr;
+  const driver_indexed::PlaneMap* map = nullptr;  // 8-bit pictures: file index to planes
+  driver_indexed::UsedIndices* used = nullptr;    // set for the pass over the colours
   uint32_t rows_sent = 0;
 };
 
-// Sends the packed row as the next row of the file; false when the user asked to stop.
-bool SendRow(RowOutput* out) {
+// Sends the packed row as the next row of the file: kTsyeCancelled when the user asked to
+// stop, kTsyeBadData for a pixel of a colour the picture was not reported with.
+uint16_t SendRow(RowOutput* out) {
   const Header& header = *out->header;
-  driver_rows::PackedToPlanar(out->packed, header.width, header.bits, out->planar);
-  uint32_t row = header.top_down ? out->rows_sent : header.height - 1 - out->rows_sent;
   ++out->rows_sent;
-  return out->sink(out->planar, static_cast<uint16_t>(row)) != 0;
+  if (out->used) {
+    driver_indexed::MarkUsed(out->used, out->packed, header.width);
+    return kTsyeOk;
+  }
+  if (header.bits == 8) {
+    if (!driver_indexed::IndicesToPlanes(out->packed, header.width, *out->map, out->planar))
+      return kTsyeBadData;
+  } else {
+    driver_rows::PackedToPlanar(out->packed, header.width, header.bits, out->planar);
+  }
+  uint32_t row = header.top_down ? out->rows_sent - 1 : header.height - out->rows_sent;
+  return out->sink(out->planar, static_cast<uint16_t>(row)) ? kTsyeOk : kTsyeCancelled;
 }
 
 uint16_t ReadUncompressed(int handle, RowOutput* out) {
@@ -222,7 +234,8 @@ uint16_t ReadUncompressed(int handle, RowOutput* out) {
     return kTsyeErrorReading;
   while (out->rows_sent < header.height) {
     if (!ReadExact(handle, out->packed, row_bytes)) return kTsyeErrorReading;
-    if (!SendRow(out)) return kTsyeCancelled;
+    uint16_t result = SendRow(out);
+    if (result != kTsyeOk) return result;
   }
   return kTsyeOk;
 }
@@ -244,15 +257,20 @@ struct Input {
   }
 };
 
-void SetPixel(uint8_t* packed, uint32_t x, uint32_t index) {
+void SetPixel(uint8_t* packed, uint32_t bits, uint32_t x, uint32_t index) {
+  if (bits == 8) {
+    packed[x] = static_cast<uint8_t>(index);
+    return;
+  }
   uint8_t& byte = packed[x / 2];
   byte = x % 2 ? static_cast<uint8_t>((byte & 0xF0) | index)
                : static_cast<uint8_t>((byte & 0x0F) | index << 4);
 }
 
-// RLE4. Pixels the file never sets (after an early end of row or picture, or skipped by a
-// move) are colour 0. A run past the end of its row or a move out of the picture is bad data.
-uint16_t ReadRle4(int handle, RowOutput* out) {
+// RLE4 and RLE8. Pixels the file never sets (after an early end of row or picture, or skipped
+// by a move) are colour 0. Runs may fill a row's padding too, as some writers do; a run past
+// the end of its padded row or a move out of the picture is bad data.
+uint16_t ReadRle(int handle, RowOutput* out) {
   const Header& header = *out->header;
   uint32_t row_bytes = FileRowBytes(header.width, header.bits);
   if (host->seek(handle, static_cast<int32_t>(header.raster_offset), kTsyeSeekSet) < 0)
@@ -260,47 +278,79 @@ uint16_t ReadRle4(int handle, RowOutput* out) {
   Input in(handle);
   uint32_t x = 0;
   memset(out->packed, 0, row_bytes);
+  const uint32_t bits = header.bits;
+  const uint32_t room = row_bytes * 8 / bits;  // pixels a row holds with its padding
+  uint16_t result = kTsyeOk;
   auto next_row = [&]() {
-    bool go_on = SendRow(out);
+    result = SendRow(out);
     memset(out->packed, 0, row_bytes);
-    return go_on;
+    return result == kTsyeOk;
   };
   while (out->rows_sent < header.height) {
     uint8_t count, value;
     if (!in.Next(&count) || !in.Next(&value)) return kTsyeErrorReading;
     if (count > 0) {
-      if (count > header.width - x) return kTsyeBadData;
-      for (uint32_t i = 0; i < count; ++i, ++x)
-        SetPixel(out->packed, x, i % 2 ? value & 15 : value >> 4);
+      if (count > room - x) return kTsyeBadData;
+      if (bits == 8) {
+        memset(out->packed + x, value, count);
+        x += count;
+      } else {
+        for (uint32_t i = 0; i < count; ++i, ++x)
+          SetPixel(out->packed, bits, x, i % 2 ? value & 15 : value >> 4);
+      }
       continue;
     }
     if (value == 0) {  // end of row
-      if (!next_row()) return kTsyeCancelled;
+      if (!next_row()) return result;
       x = 0;
     } else if (value == 1) {  // end of picture
       while (out->rows_sent < header.height)
-        if (!next_row()) return kTsyeCancelled;
+        if (!next_row()) return result;
     } else if (value == 2) {  // move right and up the picture (on in the file)
       uint8_t dx, dy;
       if (!in.Next(&dx) || !in.Next(&dy)) return kTsyeErrorReading;
       if (dx > header.width - x || dy > header.height - out->rows_sent) return kTsyeBadData;
       x += dx;
       for (uint32_t i = 0; i < dy; ++i)
-        if (!next_row()) return kTsyeCancelled;
-    } else {  // literal pixels, two a byte, padded to a 16-bit boundary
-      if (value > header.width - x) return kTsyeBadData;
-      uint32_t bytes = (value + 1u) / 2;
+        if (!next_row()) return result;
+    } else {  // literal pixels (two a byte in RLE4), padded to a 16-bit boundary
+      if (value > room - x) return kTsyeBadData;
+      uint32_t bytes = bits == 8 ? value : (value + 1u) / 2;
       for (uint32_t i = 0; i < bytes + bytes % 2; ++i) {
         uint8_t pair;
         if (!in.Next(&pair)) return kTsyeErrorReading;
-        if (i < bytes) {
-          SetPixel(out->packed, x++, pair >> 4);
-          if (2 * i + 1 < value) SetPixel(out->packed, x++, pair & 15);
+        if (i >= bytes) continue;
+        if (bits == 8) {
+          out->packed[x++] = pair;
+        } else {
+          SetPixel(out->packed, bits, x++, pair >> 4);
+          if (2 * i + 1 < value) SetPixel(out->packed, bits, x++, pair & 15);
         }
       }
     }
   }
   return kTsyeOk;
+}
+
+uint16_t Decode(int handle, RowOutput* out) {
+  return out->header->compression == kCompressionNone ? ReadUncompressed(handle, out)
+                                                      : ReadRle(handle, out);
+}
+
+// The colours an 8-bit picture's pixels use, from a pass over the raster. A raster that ends
+// early or is damaged gives the colours of what could be read (the read entry reports it);
+// without the memory for the pass the reduction stays the palette's.
+void ScanColours(int handle, const Header& header, driver_indexed::Reduction* reduction) {
+  driver_indexed::UsedIndices used;
+  driver_indexed::ClearUsed(&used);
+  Block packed;
+  if (!packed.Allocate(FileRowBytes(header.width, header.bits))) return;
+  RowOutput out;
+  out.header = &header;
+  out.packed = packed.data;
+  out.used = &used;
+  Decode(handle, &out);
+  driver_indexed::Reduce(used, header.palette, header.entries, reduction);
 }
 
 uint16_t Information(uint8_t* info, const char* path) {
@@ -312,34 +362,51 @@ uint16_t Information(uint8_t* info, const char* path) {
   if (result != kTsyeOk) return result;
   Put16(info + kTsyeInfoWidth, header.width);
   Put16(info + kTsyeInfoHeight, header.height);
+  if (header.bits == 8) {
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(header.palette, header.entries, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction)) ScanColours(file.handle, header, &reduction);
+    driver_indexed::PutDepthAndPalette(info, reduction, header.palette, header.entries, 8,
+                                       header.width, header.height);
+    return kTsyeOk;
+  }
   Put16(info + kTsyeInfoBitsPerPixel, header.bits);
   Put32(info + kTsyeInfoUnpackedSize, UnpackedSize(header));
-  uint32_t colours = header.bits == 8 ? 256 : 16;
-  memcpy(info + kTsyeInfoPalette, header.palette, 3 * colours);
+  memcpy(info + kTsyeInfoPalette, header.palette, 3 * 16);
   return kTsyeOk;
 }
 
-uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   File file;
   file.handle = host->open(path, kTsyeOpenRead);
   if (file.handle < 0) return kTsyeErrorOpening;
   Header header;
   uint16_t result = ReadHeader(file.handle, &header);
   if (result != kTsyeOk) return result;
-  if (header.bits > 4) return kTsyeTooManyColours;
+  // An 8-bit picture is read with the planes and colours the information entry reported.
+  uint32_t planes = header.bits;
+  driver_indexed::PlaneMap map;
+  if (header.bits == 8) {
+    planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (planes >= 1 && planes <= 4)
+      driver_indexed::MapToRecord(header.palette, header.entries, info + kTsyeInfoPalette,
+                                  static_cast<int>(planes), &map);
+  }
+  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
   if (header.width > kTsyeMaxDimension || header.height > kTsyeMaxDimension)
     return kTsyeImageTooLarge;
   Block packed, planar;
-  if (!packed.Allocate(FileRowBytes(header.width, header.bits)) ||
-      !planar.Allocate(PlaneBytes(header.width) * header.bits))
+  // Room for whole groups of 8 pixels at 4 bits, which a 4-bit row's last byte may lack.
+  if (!packed.Allocate(FileRowBytes(header.width, header.bits) + 4) ||
+      !planar.Allocate(PlaneBytes(header.width) * planes))
     return kTsyeNoMemory;
   RowOutput out;
   out.header = &header;
   out.sink = sink;
   out.packed = packed.data;
   out.planar = planar.data;
-  return header.compression == kCompressionRle4 ? ReadRle4(file.handle, &out)
-                                                : ReadUncompressed(file.handle, &out);
+  out.map = &map;
+  return Decode(file.handle, &out);
 }
 
 // The program's planar row into a file row of `bits` (1 or 4) per pixel, padding cleared.

@@ -24,7 +24,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/record.h"
 
 namespace {
@@ -43,12 +45,6 @@ const TsyeHostServices* host = nullptr;
 constexpr uint16_t kBufferSize = 8192;
 constexpr int kMaxCodes = 4096;
 constexpr uint16_t kOptionGif87a = 0x1000;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // What the header blocks say about the first image.
 struct Image {
@@ -131,49 +127,49 @@ uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reade
   return ReadHeader(reader, image);
 }
 
-uint16_t Information(uint8_t* info, const char* path) {
-  Resources resources(host);
-  uint8_t buffer[512];
-  Reader reader{host, -1, buffer, sizeof buffer};
-  Image image;
-  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
-  if (result != kTsyeOk) return result;
-  Put16(info + kTsyeInfoWidth, image.width);
-  Put16(info + kTsyeInfoHeight, image.height);
-  Put16(info + kTsyeInfoBitsPerPixel, static_cast<uint32_t>(image.bits));
-  // The unpacked size is that of the rows handed to the sink: bits planes of (width + 7) / 8.
-  driver_record::PutUnpackedSize(info, static_cast<uint64_t>((image.width + 7) / 8) * image.bits,
-                                 image.height);
-  memcpy(info + kTsyeInfoPalette, image.palette, sizeof image.palette);
-  return kTsyeOk;
-}
-
-// The image data's codes, read across its sub-blocks, least significant bit first.
+// The image data's bytes, gathered from its sub-blocks into one buffer, and read as codes least
+// significant bit first.
 struct CodeReader {
   Reader* reader = nullptr;
-  uint32_t bits = 0;
-  int count = 0;       // bits held in `bits`
-  int block_left = 0;  // bytes left in the current sub-block
-  bool ended = false;  // the block terminator has been read
+  uint8_t* data = nullptr;
+  uint32_t capacity = 0;
+  uint32_t length = 0, at = 0;  // data[at .. length) not yet taken
+  bool ended = false;           // the block terminator has been read
+  bool failed = false;          // the file ended before it
+  uint64_t bits = 0;
+  int count = 0;  // bits held in `bits`
 };
 
-// The next code of `width` bits; -1 at the end of the data, -2 when the file ends early.
-int NextCode(CodeReader* c, int width) {
-  while (c->count < width) {
-    if (c->block_left == 0) {
-      if (c->ended) return -1;
-      int length = Byte(c->reader);
-      if (length < 0) return -2;
-      if (length == 0) {
-        c->ended = true;
-        return -1;
-      }
-      c->block_left = length;
+// Moves what is left to the front and appends sub-blocks while a whole one fits.
+bool RefillCodes(CodeReader* c) {
+  uint32_t left = c->length - c->at;
+  memmove(c->data, c->data + c->at, left);
+  c->length = left;
+  c->at = 0;
+  while (!c->ended && c->length + 255 <= c->capacity) {
+    int size = Byte(c->reader);
+    if (size < 0) {
+      c->failed = true;
+      break;
     }
-    int byte = Byte(c->reader);
-    if (byte < 0) return -2;
-    --c->block_left;
-    c->bits |= static_cast<uint32_t>(byte) << c->count;
+    if (size == 0) {
+      c->ended = true;
+      break;
+    }
+    if (!Bytes(c->reader, c->data + c->length, static_cast<uint32_t>(size))) {
+      c->failed = true;
+      break;
+    }
+    c->length += static_cast<uint32_t>(size);
+  }
+  return c->length > 0;
+}
+
+// The next code of `width` bits; -1 at the end of the data, -2 when the file ends early.
+inline int NextCode(CodeReader* c, int width) {
+  while (c->count < width) {
+    if (c->at == c->length && !RefillCodes(c)) return c->failed ? -2 : -1;
+    c->bits |= static_cast<uint64_t>(c->data[c->at++]) << c->count;
     c->count += 8;
   }
   int code = static_cast<int>(c->bits & ((1u << width) - 1));
@@ -182,100 +178,115 @@ int NextCode(CodeReader* c, int width) {
   return code;
 }
 
-// Rows being filled with pixels and handed to the sink in the image's row order.
-struct RowOutput {
-  uint8_t* pixels = nullptr;  // one byte a pixel, zero beyond the width up to a multiple of 8
+// The decoded pixels: a window of the latest output, from which each code's string is copied
+// where it last appeared; a string that has left the window is written from its code's chain.
+// Rows are handed on as soon as they are whole, in the image's row order.
+constexpr uint32_t kWindow = 1u << 17;  // bytes of output kept
+constexpr uint32_t kWindowSlack = kMaxCodes + 8;
+
+struct Decoder {
+  // The string table: prefix code and last value, length, and where the string last appeared.
+  uint16_t* prefix = nullptr;
+  uint8_t* suffix = nullptr;
+  uint16_t* length = nullptr;
+  uint32_t* start = nullptr;
+  uint8_t* window = nullptr;  // kWindow + kWindowSlack bytes
+  uint32_t base = 0;          // output position of window[0]
+  uint32_t position = 0;      // output position of the next pixel
+  uint32_t row_start = 0;     // output position of the row being filled
+  // The rows.
   uint8_t* planar = nullptr;
-  int width = 0, height = 0, bits = 0;
-  int x = 0;
-  int y = 0;
-  int rows_done = 0;
+  const driver_indexed::PlaneMap* map = nullptr;
+  driver_indexed::UsedIndices* used = nullptr;  // set for the information entry's pass
+  uint32_t width = 0, height = 0;
+  uint32_t y = 0, rows_done = 0;
   int pass = 0;  // interlace pass 0..3; stays 0 for a progressive image
   bool interlaced = false;
   TsyeRowSink sink = nullptr;
 };
 
-// Converts the finished row to planes and hands it on. Returns kTsyeOk to go on.
-uint16_t EmitRow(RowOutput* out) {
-  int plane_bytes = (out->width + 7) / 8;
-  uint8_t used = 0;
-  const uint8_t* px = out->pixels;
-  for (int i = 0; i < plane_bytes; ++i, px += 8) {
-    uint8_t b0 = 0, b1 = 0, b2 = 0, b3 = 0;
-    for (int k = 0; k < 8; ++k) {
-      uint8_t v = px[k];
-      used |= v;
-      b0 = static_cast<uint8_t>(b0 << 1 | (v & 1));
-      b1 = static_cast<uint8_t>(b1 << 1 | (v >> 1 & 1));
-      b2 = static_cast<uint8_t>(b2 << 1 | (v >> 2 & 1));
-      b3 = static_cast<uint8_t>(b3 << 1 | (v >> 3 & 1));
+// Hands on every row the output has completed. Returns kTsyeOk to go on.
+uint16_t EmitRows(Decoder* d) {
+  while (d->position - d->row_start >= d->width && d->rows_done < d->height) {
+    const uint8_t* pixels = d->window + (d->row_start - d->base);
+    d->row_start += d->width;
+    ++d->rows_done;
+    if (d->used) {
+      driver_indexed::MarkUsed(d->used, pixels, d->width);
+      continue;
     }
-    uint8_t* row = out->planar + i;
-    row[0] = b0;
-    if (out->bits > 1) row[plane_bytes] = b1;
-    if (out->bits > 2) row[2 * plane_bytes] = b2;
-    if (out->bits > 3) row[3 * plane_bytes] = b3;
+    if (!driver_indexed::IndicesToPlanes(pixels, d->width, *d->map, d->planar))
+      return kTsyeBadData;  // a value beyond the colour table, or not among the reported ones
+    if (!d->sink(d->planar, static_cast<uint16_t>(d->y))) return kTsyeCancelled;
+    if (!d->interlaced) {
+      ++d->y;
+    } else {
+      static const uint8_t kStart[4] = {0, 4, 2, 1};
+      static const uint8_t kStep[4] = {8, 8, 4, 2};
+      d->y += kStep[d->pass];
+      while (d->y >= d->height && d->pass < 3) d->y = kStart[++d->pass];
+    }
   }
-  if (used >> out->bits) return kTsyeBadData;  // a value beyond the colour table
-  if (!out->sink(out->planar, static_cast<uint16_t>(out->y))) return kTsyeCancelled;
-  ++out->rows_done;
-  if (!out->interlaced) {
-    ++out->y;
-  } else {
-    static const uint8_t kStart[4] = {0, 4, 2, 1};
-    static const uint8_t kStep[4] = {8, 8, 4, 2};
-    out->y += kStep[out->pass];
-    while (out->y >= out->height && out->pass < 3) out->y = kStart[++out->pass];
-  }
-  out->x = 0;
   return kTsyeOk;
 }
 
-uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags) {
-  Resources resources(host);
-  uint8_t header_buffer[512];
-  Reader reader{host, -1, header_buffer, sizeof header_buffer};
-  Image image;
-  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
-  if (result != kTsyeOk) return result;
-  if (image.bits > 4) return kTsyeTooManyColours;
-  if (image.width > kTsyeMaxDimension || image.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+// Makes room for one more string: keeps the row being filled and the latest output.
+void MakeRoom(Decoder* d) {
+  if (d->position - d->base + kMaxCodes <= kWindow + kWindowSlack - 8) return;
+  uint32_t keep_from = d->position - kWindow / 2;
+  if (d->row_start < keep_from) keep_from = d->row_start;
+  memmove(d->window, d->window + (keep_from - d->base), d->position - keep_from);
+  d->base = keep_from;
+}
 
-  // One block: the LZW tables, the read buffer, the row of pixels and the planar row.
-  int plane_bytes = (image.width + 7) / 8;
-  uint32_t pixel_bytes = static_cast<uint32_t>(plane_bytes) * 8;
-  uint32_t size = 2 * kMaxCodes + kMaxCodes + kMaxCodes + kBufferSize + pixel_bytes +
-                  static_cast<uint32_t>(plane_bytes) * image.bits;
-  resources.block = static_cast<uint8_t*>(host->allocate(size));
-  if (!resources.block) return kTsyeNoMemory;
-  uint16_t* prefix = reinterpret_cast<uint16_t*>(resources.block);
-  uint8_t* suffix = resources.block + 2 * kMaxCodes;
-  uint8_t* stack = suffix + kMaxCodes;
+// Writes code's string at the output position; returns its length.
+inline uint32_t PutString(Decoder* d, int code) {
+  uint32_t n = d->length[code];
+  uint8_t* out = d->window + (d->position - d->base);
+  uint32_t from = d->start[code];
+  if (n == 1) {
+    *out = d->suffix[code];
+  } else if (from >= d->base) {
+    memcpy(out, d->window + (from - d->base), n);
+  } else {
+    for (uint32_t i = n; i-- > 0;) {
+      out[i] = d->suffix[code];
+      code = d->prefix[code];
+    }
+  }
+  return n;
+}
+
+// Decodes the image's LZW data into rows (see Decoder).
+uint16_t DecodeImage(const Image& image, Reader* reader, uint8_t* block, Decoder* d) {
+  d->prefix = reinterpret_cast<uint16_t*>(block);
+  d->length = d->prefix + kMaxCodes;
+  d->start = reinterpret_cast<uint32_t*>(d->length + kMaxCodes);
+  d->suffix = reinterpret_cast<uint8_t*>(d->start + kMaxCodes);
+  d->window = d->suffix + kMaxCodes;
+  uint8_t* buffer = d->window + kWindow + kWindowSlack;
   // The image data goes on in the larger buffer, starting with what the header left unread.
-  uint8_t* buffer = stack + kMaxCodes;
-  driver_io::MoveToBuffer(&reader, buffer, kBufferSize);
-  RowOutput out;
-  out.pixels = buffer + kBufferSize;
-  out.planar = out.pixels + pixel_bytes;
-  memset(out.pixels, 0, pixel_bytes);
-  out.width = image.width;
-  out.height = image.height;
-  out.bits = image.bits;
-  out.interlaced = image.interlaced;
-  out.sink = sink;
-
+  driver_io::MoveToBuffer(reader, buffer, kBufferSize);
   CodeReader codes;
-  codes.reader = &reader;
+  codes.reader = reader;
+  codes.data = buffer + kBufferSize;
+  codes.capacity = kBufferSize;
+  d->width = image.width;
+  d->height = image.height;
+  d->interlaced = image.interlaced;
+
   const int clear = 1 << image.code_size;
   const int end = clear + 1;
   int width = image.code_size + 1;
   int next = clear + 2;
   int previous = -1;
-  uint8_t first = 0;
-  for (int i = 0; i < clear; ++i) suffix[i] = static_cast<uint8_t>(i);
-
-  while (out.rows_done < out.height) {
+  uint32_t previous_at = 0;  // output position of the previous code's string
+  for (int i = 0; i < clear; ++i) {
+    d->suffix[i] = static_cast<uint8_t>(i);
+    d->length[i] = 1;
+    d->start[i] = 0;
+  }
+  while (d->rows_done < d->height) {
     int code = NextCode(&codes, width);
     if (code == -2) return kTsyeErrorReading;
     if (code == -1 || code == end) return kTsyeBadData;  // the data ends before the picture
@@ -285,52 +296,123 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags)
       previous = -1;
       continue;
     }
-    int sp = 0;
+    MakeRoom(d);
+    uint32_t at = d->position;
     if (previous < 0) {
       if (code > clear) return kTsyeBadData;  // the first code after a clear must be a value
-      first = static_cast<uint8_t>(code);
-      stack[sp++] = first;
+      d->window[at - d->base] = static_cast<uint8_t>(code);
+      d->position = at + 1;
     } else {
-      int in_code = code;
       if (code > next) return kTsyeBadData;  // not defined yet
-      if (code == next) {  // the string just being defined: previous string + its first value
-        stack[sp++] = first;
-        code = previous;
+      if (code == next) {
+        // The string being defined: the previous one and its own first value.
+        uint32_t n = PutString(d, previous);
+        uint8_t* out = d->window + (at - d->base);
+        out[n] = out[0];
+        d->position = at + n + 1;
+      } else {
+        d->position = at + PutString(d, code);
       }
-      while (code > end) {
-        stack[sp++] = suffix[code];
-        code = prefix[code];
-      }
-      first = static_cast<uint8_t>(code);
-      stack[sp++] = first;
       if (next < kMaxCodes) {
-        prefix[next] = static_cast<uint16_t>(previous);
-        suffix[next] = first;
+        // The previous string and this one's first value, which follows it in the output.
+        d->prefix[next] = static_cast<uint16_t>(previous);
+        d->suffix[next] = d->window[at - d->base];
+        d->length[next] = static_cast<uint16_t>(d->length[previous] + 1);
+        d->start[next] = previous_at;
         ++next;
         if (next == 1 << width && width < 12) ++width;
       }
-      code = in_code;
+      if (code < next - 1 || next == kMaxCodes) d->start[code] = at;
     }
     previous = code;
-    while (sp > 0) {
-      out.pixels[out.x++] = stack[--sp];
-      if (out.x == out.width) {
-        result = EmitRow(&out);
-        if (result != kTsyeOk) return result;
-        if (out.rows_done == out.height) break;
-      }
-    }
+    previous_at = at;
+    uint16_t result = EmitRows(d);
+    if (result != kTsyeOk) return result;
   }
   return kTsyeOk;
 }
 
-// The LZW encoder: a hash table from (prefix code, value) to the code of that string.
-constexpr uint32_t kHashSize = 8192;  // twice the codes, so probe chains stay short
+uint32_t DecoderBlockSize(uint32_t planar_bytes) {
+  return kMaxCodes * (2 + 2 + 4 + 1) + kWindow + kWindowSlack + 2u * kBufferSize + planar_bytes;
+}
+
+uint16_t Information(uint8_t* info, const char* path) {
+  Resources resources(host);
+  uint8_t buffer[512];
+  Reader reader{host, -1, buffer, sizeof buffer};
+  Image image;
+  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
+  if (result != kTsyeOk) return result;
+  if (image.bits > 4) {
+    // A table of 32 to 256 colours: the colours the pixels use, from a pass over the image.
+    uint32_t entries = 1u << image.bits;
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(image.palette, entries, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction) && image.width <= kTsyeMaxDimension &&
+        image.height <= kTsyeMaxDimension) {
+      resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(0)));
+      if (resources.block) {
+        driver_indexed::UsedIndices used;
+        driver_indexed::ClearUsed(&used);
+        Decoder decoder;
+        decoder.used = &used;
+        DecodeImage(image, &reader, resources.block, &decoder);  // damage: the rows before it
+        driver_indexed::Reduce(used, image.palette, entries, &reduction);
+      }
+    }
+    Put16(info + kTsyeInfoWidth, image.width);
+    Put16(info + kTsyeInfoHeight, image.height);
+    driver_indexed::PutDepthAndPalette(info, reduction, image.palette, entries,
+                                       static_cast<uint32_t>(image.bits), image.width,
+                                       image.height);
+    return kTsyeOk;
+  }
+  driver_record::PutPicture(info, image.width, image.height, static_cast<uint32_t>(image.bits),
+                            image.palette, sizeof image.palette);
+  return kTsyeOk;
+}
+
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
+  Resources resources(host);
+  uint8_t header_buffer[512];
+  Reader reader{host, -1, header_buffer, sizeof header_buffer};
+  Image image;
+  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
+  if (result != kTsyeOk) return result;
+  // A table of more than 16 colours is read with the planes and colours the information entry
+  // reported; a smaller one as it is, values beyond it being bad data.
+  driver_indexed::PlaneMap map;
+  int planes = image.bits;
+  if (image.bits > 4) {
+    planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (planes >= 1 && planes <= 4)
+      driver_indexed::MapToRecord(image.palette, 1u << image.bits, info + kTsyeInfoPalette, planes,
+                                  &map);
+  } else {
+    driver_indexed::MapIdentity(1u << image.bits, image.bits, &map);
+  }
+  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
+  if (image.width > kTsyeMaxDimension || image.height > kTsyeMaxDimension)
+    return kTsyeImageTooLarge;
+
+  uint32_t planar_bytes = (image.width + 7u) / 8 * static_cast<uint32_t>(planes);
+  resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(planar_bytes)));
+  if (!resources.block) return kTsyeNoMemory;
+  Decoder decoder;
+  decoder.planar = resources.block + DecoderBlockSize(0);
+  decoder.map = &map;
+  decoder.sink = sink;
+  return DecodeImage(image, &reader, resources.block, &decoder);
+}
+
+// The LZW encoder. A picture has at most 16 colours, so the string table is a direct table of
+// each code's children: child[code * 16 + value] is the code of that string and that value, 0
+// for none (no string's code is 0, which is a value's own).
+constexpr int kChildren = 16;
 
 struct Encoder {
   Writer* writer = nullptr;
-  int32_t* keys = nullptr;  // prefix << 8 | value, -1 for an empty slot
-  uint16_t* values = nullptr;
+  uint16_t* child = nullptr;  // kMaxCodes * kChildren entries
   int code_size = 0;
   int next = 0;
   int width = 0;
@@ -354,41 +436,42 @@ void PutCode(Encoder* e, int code, int width) {
   }
 }
 
+// Empties the table: the values' own codes have no children yet. A new code's children are
+// cleared when it is made.
 void ResetTable(Encoder* e) {
-  memset(e->keys, 0xFF, kHashSize * sizeof(int32_t));
-  e->next = (1 << e->code_size) + 2;
+  int first_free = (1 << e->code_size) + 2;
+  memset(e->child, 0, sizeof(uint16_t) * kChildren * static_cast<size_t>(first_free));
+  e->next = first_free;
   e->width = e->code_size + 1;
 }
 
-uint32_t Slot(int32_t key) { return (static_cast<uint32_t>(key) * 2654435761u) >> 19; }
-
-void EncodePixel(Encoder* e, int value) {
-  if (e->prefix < 0) {
-    e->prefix = value;
-    return;
-  }
-  int32_t key = e->prefix << 8 | value;
-  uint32_t slot = Slot(key);
-  while (e->keys[slot] != -1) {
-    if (e->keys[slot] == key) {
-      e->prefix = e->values[slot];
-      return;
+inline void EncodePixels(Encoder* e, const uint8_t* pixels, uint32_t count) {
+  uint32_t i = 0;
+  if (e->prefix < 0 && count > 0) e->prefix = pixels[i++];
+  int prefix = e->prefix;
+  uint16_t* child = e->child;
+  for (; i < count; ++i) {
+    int value = pixels[i];
+    uint16_t* slot = child + prefix * kChildren + value;
+    if (*slot != 0) {
+      prefix = *slot;
+      continue;
     }
-    slot = (slot + 1) & (kHashSize - 1);
+    PutCode(e, prefix, e->width);
+    if (e->next < kMaxCodes) {
+      *slot = static_cast<uint16_t>(e->next);
+      memset(child + e->next * kChildren, 0, sizeof(uint16_t) * kChildren);
+      ++e->next;
+      // The decoder defines this code only with the next one it reads, so the width grows
+      // once the code before the next free one no longer fits.
+      if (e->next - 1 == 1 << e->width && e->width < 12) ++e->width;
+    } else {
+      PutCode(e, 1 << e->code_size, 12);
+      ResetTable(e);
+    }
+    prefix = value;
   }
-  PutCode(e, e->prefix, e->width);
-  if (e->next < kMaxCodes) {
-    e->keys[slot] = key;
-    e->values[slot] = static_cast<uint16_t>(e->next);
-    ++e->next;
-    // The decoder defines this code only with the next one it reads, so the width grows
-    // once the code before the next free one no longer fits.
-    if (e->next - 1 == 1 << e->width && e->width < 12) ++e->width;
-  } else {
-    PutCode(e, 1 << e->code_size, 12);
-    ResetTable(e);
-  }
-  e->prefix = value;
+  e->prefix = prefix;
 }
 
 void FinishCodes(Encoder* e) {
@@ -403,33 +486,29 @@ void FinishCodes(Encoder* e) {
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t options) {
-  int width = Get16(info + kTsyeInfoWidth);
-  int height = Get16(info + kTsyeInfoHeight);
-  int bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  int planes = Get16(info + kTsyeInfoBitsPerPixel);
-  int plane_bytes = (width + 7) / 8;
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 || bytes_per_row < planes * plane_bytes)
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, plane_bytes = picture.plane_bytes;
+  const int planes = static_cast<int>(picture.planes);
 
   Resources resources(host);
   resources.handle = host->create(path);
   if (resources.handle < 0) return kTsyeErrorCreating;
-  uint32_t pixel_bytes = static_cast<uint32_t>(plane_bytes) * 8;
-  uint32_t size = kBufferSize + kHashSize * (sizeof(int32_t) + sizeof(uint16_t)) + pixel_bytes;
+  uint32_t pixel_bytes = plane_bytes * 8;
+  uint32_t size = kBufferSize + sizeof(uint16_t) * kMaxCodes * kChildren + pixel_bytes;
   resources.block = static_cast<uint8_t*>(host->allocate(size));
   if (!resources.block) return kTsyeNoMemory;
   Writer writer{host, resources.handle, resources.block, kBufferSize};
   Encoder encoder;
   encoder.writer = &writer;
-  encoder.keys = reinterpret_cast<int32_t*>(resources.block + kBufferSize);
-  encoder.values = reinterpret_cast<uint16_t*>(encoder.keys + kHashSize);
-  uint8_t* pixels = reinterpret_cast<uint8_t*>(encoder.values + kHashSize);
+  encoder.child = reinterpret_cast<uint16_t*>(resources.block + kBufferSize);
+  uint8_t* pixels = reinterpret_cast<uint8_t*>(encoder.child + kMaxCodes * kChildren);
 
   bool gif87a = (options & kOptionGif87a) != 0;
   uint8_t screen[13];
   memcpy(screen, gif87a ? "GIF87a" : "GIF89a", 6);
-  Put16(screen + 6, static_cast<uint32_t>(width));
-  Put16(screen + 8, static_cast<uint32_t>(height));
+  Put16(screen + 6, width);
+  Put16(screen + 8, height);
   // Global colour table of 2^planes entries; colour resolution as many bits.
   screen[10] = static_cast<uint8_t>(0x80 | (planes - 1) << 4 | (planes - 1));
   screen[11] = 0;  // background colour
@@ -450,28 +529,19 @@ uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t o
   }
 
   uint8_t descriptor[10] = {0x2C};
-  Put16(descriptor + 5, static_cast<uint32_t>(width));
-  Put16(descriptor + 7, static_cast<uint32_t>(height));
+  Put16(descriptor + 5, width);
+  Put16(descriptor + 7, height);
   Put(&writer, descriptor, sizeof descriptor);  // at 0, 0; no local table; not interlaced
 
   encoder.code_size = planes < 2 ? 2 : planes;
   PutByte(&writer, static_cast<uint8_t>(encoder.code_size));
   ResetTable(&encoder);
   PutCode(&encoder, 1 << encoder.code_size, encoder.width);
-  for (int y = 0; y < height; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = source(static_cast<uint16_t>(y));
     if (!row) return kTsyeErrorWriting;
-    for (int i = 0; i < plane_bytes; ++i) {
-      uint8_t p0 = row[i];
-      uint8_t p1 = planes > 1 ? row[plane_bytes + i] : 0;
-      uint8_t p2 = planes > 2 ? row[2 * plane_bytes + i] : 0;
-      uint8_t p3 = planes > 3 ? row[3 * plane_bytes + i] : 0;
-      uint8_t* px = pixels + 8 * i;
-      for (int k = 7; k >= 0; --k)
-        *px++ = static_cast<uint8_t>((p0 >> k & 1) | (p1 >> k & 1) << 1 | (p2 >> k & 1) << 2 |
-                                     (p3 >> k & 1) << 3);
-    }
-    for (int x = 0; x < width; ++x) EncodePixel(&encoder, pixels[x]);
+    driver_indexed::PlanesToIndices(row, plane_bytes, planes, width, pixels);
+    EncodePixels(&encoder, pixels, width);
     if (writer.failed) return kTsyeErrorWriting;
   }
   FinishCodes(&encoder);

@@ -4,8 +4,12 @@
 // chunks of a 4-character id, a big-endian 32-bit length and the data, padded to an even length.
 // Reading walks the chunks of a FORM ILBM (planar) or FORM PBM (chunky, one byte a pixel) up to
 // BODY, taking BMHD (the bitmap header) and CMAP (the colour map) on the way and skipping every
-// other chunk. The bits per pixel are BMHD's number of planes, for PBM too; up to 4 are read
-// and more are reported for the host to refuse. Without a CMAP the palette is a grey ramp.
+// other chunk. The bits per pixel are BMHD's number of planes, for PBM too. Pictures of 5 to 8
+// planes that use at most 16 colours of their CMAP open with the fewest planes that hold them
+// (the information entry finds the colours in a pass over BODY); HAM pictures (CAMG bit 800h)
+// and deeper ones report their planes for the host to refuse. Extra-half-brite pictures (CAMG
+// bit 80h, 6 planes) take colours 32 to 63 as the halves of colours 0 to 31. Without a CMAP the
+// palette is a grey ramp.
 //
 // BODY holds the scan lines top to bottom. An ILBM scan line is each plane's row, padded to a
 // 16-bit word, plane 0 first, then the mask plane's row when BMHD's masking is 1 (skipped here;
@@ -23,7 +27,9 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/record.h"
 
 namespace {
@@ -41,23 +47,26 @@ const TsyeHostServices* host = nullptr;
 constexpr uint16_t kBufferSize = 8192;
 constexpr uint16_t kOptionUncompressed = 0x0001;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t GetBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-uint32_t GetBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-void PutBig16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v >> 8);
-  p[1] = static_cast<uint8_t>(v);
-}
-void PutBig32(uint8_t* p, uint32_t v) {
-  PutBig16(p, v >> 16);
-  PutBig16(p + 2, v);
-}
+// BMHD, the bitmap header: its fields' offsets (numbers big-endian) and its size.
+enum BitmapHeaderField {
+  kBmhdWidth = 0,               // 16-bit
+  kBmhdHeight = 2,              // 16-bit
+  kBmhdLeft = 4,                // 16-bit, the picture's place on the page
+  kBmhdTop = 6,                 // 16-bit
+  kBmhdPlanes = 8,              // 8-bit
+  kBmhdMasking = 9,             // 8-bit: 0 none, 1 a mask plane, 2 a transparent colour, 3 lasso
+  kBmhdCompression = 10,        // 8-bit: 0 none, 1 ByteRun1
+  kBmhdTransparentColour = 12,  // 16-bit
+  kBmhdAspectX = 14,            // 8-bit
+  kBmhdAspectY = 15,            // 8-bit
+  kBmhdPageWidth = 16,          // 16-bit
+  kBmhdPageHeight = 18,         // 16-bit
+  kBmhdSize = 20
+};
+constexpr int kMaskPlane = 1;  // masking with a plane of its own after the picture's
+constexpr uint32_t kCamgHam = 0x800;
+constexpr uint32_t kCamgHalfBrite = 0x80;
+constexpr int kHalfBritePlanes = 6;
 
 // Moves the reader to a file offset at or after the current one.
 bool SkipTo(Reader* r, uint32_t offset) {
@@ -81,6 +90,7 @@ struct Bitmap {
   int masking = 0;
   int compression = 0;
   bool chunky = false;  // FORM PBM
+  uint32_t camg = 0;    // the display mode, when the file has a CAMG chunk
   uint8_t palette[768] = {};
   uint32_t body_offset = 0;
   uint32_t body_length = 0;
@@ -117,15 +127,19 @@ uint16_t ReadHeader(Reader* r, Bitmap* bitmap) {
     }
     uint32_t end = r->position + length + (length & 1);
     if (memcmp(chunk, "BMHD", 4) == 0) {
-      uint8_t header[20];
+      uint8_t header[kBmhdSize];
       if (length < sizeof header) return kTsyeBadData;
       if (!Bytes(r, header, sizeof header)) return kTsyeErrorReading;
-      bitmap->width = GetBig16(header);
-      bitmap->height = GetBig16(header + 2);
-      bitmap->planes = header[8];
-      bitmap->masking = header[9];
-      bitmap->compression = header[10];
+      bitmap->width = GetBig16(header + kBmhdWidth);
+      bitmap->height = GetBig16(header + kBmhdHeight);
+      bitmap->planes = header[kBmhdPlanes];
+      bitmap->masking = header[kBmhdMasking];
+      bitmap->compression = header[kBmhdCompression];
       have_header = true;
+    } else if (memcmp(chunk, "CAMG", 4) == 0 && length >= 4) {
+      uint8_t mode[4];
+      if (!Bytes(r, mode, sizeof mode)) return kTsyeErrorReading;
+      bitmap->camg = GetBig32(mode);
     } else if (memcmp(chunk, "CMAP", 4) == 0) {
       uint32_t bytes = length / 3 * 3;
       if (bytes > sizeof bitmap->palette) bytes = sizeof bitmap->palette;
@@ -139,7 +153,14 @@ uint16_t ReadHeader(Reader* r, Bitmap* bitmap) {
     int colours = 1 << bitmap->planes;
     driver_record::GreyRamp(bitmap->palette, colours);
   }
+  if (bitmap->planes == kHalfBritePlanes && (bitmap->camg & kCamgHalfBrite))
+    for (int i = 0; i < 3 * 32; ++i) bitmap->palette[3 * 32 + i] = bitmap->palette[i] >> 1;
   return kTsyeOk;
+}
+
+// A picture of 5 to 8 planes of colour indices, which may use few enough colours to open.
+bool IndexedPlanes(const Bitmap& bitmap) {
+  return bitmap.planes > 4 && bitmap.planes <= 8 && !(bitmap.camg & kCamgHam);
 }
 
 uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Bitmap* bitmap) {
@@ -147,23 +168,6 @@ uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reade
   if (resources->handle < 0) return kTsyeErrorOpening;
   reader->handle = resources->handle;
   return ReadHeader(reader, bitmap);
-}
-
-uint16_t Information(uint8_t* info, const char* path) {
-  Resources resources(host);
-  uint8_t buffer[512];
-  Reader reader{host, -1, buffer, sizeof buffer};
-  Bitmap bitmap;
-  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
-  if (result != kTsyeOk) return result;
-  Put16(info + kTsyeInfoWidth, bitmap.width);
-  Put16(info + kTsyeInfoHeight, bitmap.height);
-  Put16(info + kTsyeInfoBitsPerPixel, static_cast<uint32_t>(bitmap.planes));
-  // The unpacked size is that of the rows handed to the sink: planes of (width + 7) / 8 bytes.
-  driver_record::PutUnpackedSize(
-      info, static_cast<uint64_t>((bitmap.width + 7) / 8) * bitmap.planes, bitmap.height);
-  memcpy(info + kTsyeInfoPalette, bitmap.palette, sizeof bitmap.palette);
-  return kTsyeOk;
 }
 
 // Reading BODY's data: the end of the chunk is the end of the data.
@@ -220,52 +224,114 @@ uint16_t ChunkyToPlanes(const uint8_t* pixels, int width, int planes, uint8_t* r
   return used >> planes ? kTsyeBadData : kTsyeOk;
 }
 
-uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t flags) {
+// Decodes BODY, handing each row to the sink as `map` turns it into planes (pictures of 5 to
+// 8 planes, ILBM or PBM) or as stored (up to 4 planes); with `used`, only notes the colours of
+// the rows (a damaged BODY gives those of the rows before the damage).
+uint16_t DecodeBody(Resources* resources, Reader* reader, const Bitmap& bitmap, TsyeRowSink sink,
+                    const driver_indexed::PlaneMap* map, driver_indexed::UsedIndices* used) {
+  if (bitmap.compression > 1) return kTsyeBadData;
+  const uint32_t plane_bytes = (bitmap.width + 7u) / 8;
+  const uint32_t row_bytes = (bitmap.width + 15u) / 16 * 2;
+  uint32_t line_size;
+  if (bitmap.chunky) {
+    line_size = bitmap.width + (bitmap.width & 1u);
+  } else {
+    line_size =
+        row_bytes * static_cast<uint32_t>(bitmap.planes + (bitmap.masking == kMaskPlane ? 1 : 0));
+  }
+  const bool indexed = map || used;
+  const uint32_t planes =
+      map ? static_cast<uint32_t>(map->planes) : static_cast<uint32_t>(bitmap.planes);
+  const uint32_t row_size = used ? 0 : plane_bytes * planes;
+  const uint32_t index_size = indexed && !bitmap.chunky ? plane_bytes * 8 : 0;
+  resources->block =
+      static_cast<uint8_t*>(host->allocate(kBufferSize + line_size + row_size + index_size));
+  if (!resources->block) return kTsyeNoMemory;
+  uint8_t* line = resources->block + kBufferSize;
+  uint8_t* row = line + line_size;
+  uint8_t* indices = bitmap.chunky ? line : row + row_size;
+
+  // BODY's data goes on in the larger buffer, starting with what the header left unread.
+  driver_io::MoveToBuffer(reader, resources->block, kBufferSize);
+  Body body;
+  body.reader = reader;
+  body.left = bitmap.body_length;
+
+  for (uint32_t y = 0; y < bitmap.height; ++y) {
+    uint16_t result = ReadScanLine(&body, bitmap.compression, line, line_size);
+    if (result != kTsyeOk) return result;
+    if (indexed && !bitmap.chunky)
+      driver_indexed::PlanesToIndices(line, row_bytes, bitmap.planes, bitmap.width, indices);
+    if (used) {
+      driver_indexed::MarkUsed(used, indices, bitmap.width);
+      continue;
+    }
+    if (indexed) {
+      if (!driver_indexed::IndicesToPlanes(indices, bitmap.width, *map, row)) return kTsyeBadData;
+    } else if (bitmap.chunky) {
+      result = ChunkyToPlanes(line, bitmap.width, bitmap.planes, row);
+      if (result != kTsyeOk) return result;
+    } else {
+      for (int p = 0; p < bitmap.planes; ++p)
+        memcpy(row + p * plane_bytes, line + p * row_bytes, plane_bytes);
+    }
+    if (!sink(row, static_cast<uint16_t>(y))) return kTsyeCancelled;
+  }
+  return kTsyeOk;
+}
+
+uint16_t Information(uint8_t* info, const char* path) {
+  Resources resources(host);
+  uint8_t buffer[512];
+  Reader reader{host, -1, buffer, sizeof buffer};
+  Bitmap bitmap;
+  uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
+  if (result != kTsyeOk) return result;
+  if (IndexedPlanes(bitmap)) {
+    uint32_t entries = 1u << bitmap.planes;
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(bitmap.palette, entries, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction)) {
+      driver_indexed::UsedIndices used;
+      driver_indexed::ClearUsed(&used);
+      if (DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, &used) != kTsyeNoMemory)
+        driver_indexed::Reduce(used, bitmap.palette, entries, &reduction);
+    }
+    Put16(info + kTsyeInfoWidth, bitmap.width);
+    Put16(info + kTsyeInfoHeight, bitmap.height);
+    driver_indexed::PutDepthAndPalette(info, reduction, bitmap.palette, entries,
+                                       static_cast<uint32_t>(bitmap.planes), bitmap.width,
+                                       bitmap.height);
+    return kTsyeOk;
+  }
+  driver_record::PutPicture(info, bitmap.width, bitmap.height, static_cast<uint32_t>(bitmap.planes),
+                            bitmap.palette, sizeof bitmap.palette);
+  return kTsyeOk;
+}
+
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   Resources resources(host);
   uint8_t header_buffer[512];
   Reader reader{host, -1, header_buffer, sizeof header_buffer};
   Bitmap bitmap;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &bitmap);
   if (result != kTsyeOk) return result;
-  if (bitmap.planes > 4) return kTsyeTooManyColours;
+  // A picture of 5 to 8 planes is read with the planes and colours the information entry
+  // reported.
+  driver_indexed::PlaneMap map;
+  const driver_indexed::PlaneMap* indexed = nullptr;
+  uint32_t planes = static_cast<uint32_t>(bitmap.planes);
+  if (IndexedPlanes(bitmap)) {
+    planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (planes >= 1 && planes <= 4)
+      driver_indexed::MapToRecord(bitmap.palette, 1u << bitmap.planes, info + kTsyeInfoPalette,
+                                  static_cast<int>(planes), &map);
+    indexed = &map;
+  }
+  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
   if (bitmap.width > kTsyeMaxDimension || bitmap.height > kTsyeMaxDimension)
     return kTsyeImageTooLarge;
-  if (bitmap.compression > 1) return kTsyeBadData;
-
-  int plane_bytes = (bitmap.width + 7) / 8;
-  uint32_t line_size;
-  if (bitmap.chunky) {
-    line_size = bitmap.width + (bitmap.width & 1u);
-  } else {
-    uint32_t row_bytes = (bitmap.width + 15u) / 16 * 2;
-    line_size = row_bytes * (bitmap.planes + (bitmap.masking == 1 ? 1 : 0));
-  }
-  uint32_t row_size = static_cast<uint32_t>(plane_bytes) * bitmap.planes;
-  resources.block = static_cast<uint8_t*>(host->allocate(kBufferSize + line_size + row_size));
-  if (!resources.block) return kTsyeNoMemory;
-  uint8_t* line = resources.block + kBufferSize;
-  uint8_t* row = line + line_size;
-
-  // BODY's data goes on in the larger buffer, starting with what the header left unread.
-  driver_io::MoveToBuffer(&reader, resources.block, kBufferSize);
-  Body body;
-  body.reader = &reader;
-  body.left = bitmap.body_length;
-
-  uint32_t row_bytes = (bitmap.width + 15u) / 16 * 2;
-  for (int y = 0; y < bitmap.height; ++y) {
-    result = ReadScanLine(&body, bitmap.compression, line, line_size);
-    if (result != kTsyeOk) return result;
-    if (bitmap.chunky) {
-      result = ChunkyToPlanes(line, bitmap.width, bitmap.planes, row);
-      if (result != kTsyeOk) return result;
-    } else {
-      for (int p = 0; p < bitmap.planes; ++p)
-        memcpy(row + p * plane_bytes, line + p * row_bytes, static_cast<size_t>(plane_bytes));
-    }
-    if (!sink(row, static_cast<uint16_t>(y))) return kTsyeCancelled;
-  }
-  return kTsyeOk;
+  return DecodeBody(&resources, &reader, bitmap, sink, indexed, nullptr);
 }
 
 // One plane's row in ByteRun1: runs of three or more equal bytes repeat, the rest is literal.
@@ -300,13 +366,10 @@ bool PatchLength(int handle, uint32_t offset, uint32_t value) {
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t options) {
-  int width = Get16(info + kTsyeInfoWidth);
-  int height = Get16(info + kTsyeInfoHeight);
-  int bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  int planes = Get16(info + kTsyeInfoBitsPerPixel);
-  int plane_bytes = (width + 7) / 8;
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 || bytes_per_row < planes * plane_bytes)
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, planes = picture.planes;
+  const uint32_t plane_bytes = picture.plane_bytes;
   bool compress = (options & kOptionUncompressed) == 0;
 
   Resources resources(host);
@@ -318,20 +381,20 @@ uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t o
   Writer writer{host, resources.handle, resources.block, kBufferSize};
   uint8_t* plane_row = resources.block + kBufferSize;
 
-  uint8_t header[12 + 8 + 20 + 8];
+  uint8_t header[12 + 8 + kBmhdSize + 8];
   memcpy(header, "FORM\0\0\0\0ILBMBMHD", 16);
-  PutBig32(header + 16, 20);
+  PutBig32(header + 16, kBmhdSize);
   uint8_t* bmhd = header + 20;
-  memset(bmhd, 0, 20);
-  PutBig16(bmhd, static_cast<uint32_t>(width));
-  PutBig16(bmhd + 2, static_cast<uint32_t>(height));
-  bmhd[8] = static_cast<uint8_t>(planes);
-  bmhd[10] = compress ? 1 : 0;                        // masking 0, transparent colour 0
-  bmhd[14] = bmhd[15] = 1;                            // square pixels
-  PutBig16(bmhd + 16, static_cast<uint32_t>(width));  // page size: the picture's
-  PutBig16(bmhd + 18, static_cast<uint32_t>(height));
-  memcpy(header + 40, "CMAP", 4);
-  PutBig32(header + 44, 3u << planes);  // always even
+  memset(bmhd, 0, kBmhdSize);  // at 0, 0; masking 0; transparent colour 0
+  PutBig16(bmhd + kBmhdWidth, width);
+  PutBig16(bmhd + kBmhdHeight, height);
+  bmhd[kBmhdPlanes] = static_cast<uint8_t>(planes);
+  bmhd[kBmhdCompression] = compress ? 1 : 0;
+  bmhd[kBmhdAspectX] = bmhd[kBmhdAspectY] = 1;  // square pixels
+  PutBig16(bmhd + kBmhdPageWidth, width);       // page size: the picture's
+  PutBig16(bmhd + kBmhdPageHeight, height);
+  memcpy(header + 20 + kBmhdSize, "CMAP", 4);
+  PutBig32(header + 24 + kBmhdSize, 3u << planes);  // always even
   Put(&writer, header, sizeof header);
   Put(&writer, info + kTsyeInfoPalette, 3u << planes);
   const uint8_t body_header[8] = {'B', 'O', 'D', 'Y', 0, 0, 0, 0};
@@ -341,10 +404,10 @@ uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t o
   // Pixels beyond the width in the last byte are cleared; the word padding is zero.
   uint8_t last_mask = static_cast<uint8_t>(0xFF00 >> (width - (plane_bytes - 1) * 8));
   memset(plane_row, 0, row_bytes);
-  for (int y = 0; y < height; ++y) {
+  for (uint32_t y = 0; y < height; ++y) {
     const uint8_t* row = source(static_cast<uint16_t>(y));
     if (!row) return kTsyeErrorWriting;
-    for (int p = 0; p < planes; ++p) {
+    for (uint32_t p = 0; p < planes; ++p) {
       memcpy(plane_row, row + p * plane_bytes, static_cast<size_t>(plane_bytes));
       plane_row[plane_bytes - 1] &= last_mask;
       if (compress) {

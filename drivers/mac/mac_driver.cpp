@@ -18,6 +18,8 @@
 
 #include <string.h>
 
+#include "drivers/common/bytes.h"
+
 namespace {
 
 const TsyeHostServices* g_host = nullptr;
@@ -76,11 +78,6 @@ void PutBe32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8);
   p[3] = static_cast<uint8_t>(v);
-}
-
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 // CRC-16/XMODEM (polynomial 1021h, no reflection, starting at 0), as MacBinary II uses.

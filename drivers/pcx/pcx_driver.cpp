@@ -11,15 +11,19 @@
 // or more is a run: its low 6 bits count the copies of the next byte; any other byte stands for
 // itself.
 //
-// Read: 1 to 4 planes of 1 bit (the picture's own planar layout) and 1 plane of 2 or 4 bits
-// (packed pixels, leftmost in the high bits). 8-bit files (1 plane of 8 bits) report depth 8
-// with their 256-colour palette and 3 or 4 planes of 8 bits report 24, so that the program
-// refuses them as too colourful. Write: 1 to 4 planes of 1 bit, version 5, the palette in the
-// header, each plane's line compressed on its own and padded to an even length.
+// Read: 1 to 4 planes of 1 bit (the picture's own planar layout), 1 plane of 2 or 4 bits
+// (packed pixels, leftmost in the high bits) and 1 plane of 8 bits. An 8-bit file that uses at
+// most 16 colours opens with the fewest planes that hold them (found by the information entry
+// in a pass over the pixels); one that uses more
+// reports depth 8 with its 256-colour palette, and 3 or 4 planes of 8 bits report 24, so that
+// the program refuses them as too colourful. Write: 1 to 4 planes of 1 bit, version 5, the palette
+// in the header, each plane's line compressed on its own and padded to an even length.
 #include "drivers/pcx/pcx_driver.h"
 
 #include <string.h>
 
+#include "drivers/common/bytes.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/record.h"
 
 namespace pcx {
@@ -43,12 +47,6 @@ constexpr uint8_t kEgaPalette[48] = {0,   0,  0,  0,   0,  170, 0,   170, 0,  0,
                                      170, 0,  0,  170, 0,  170, 170, 85,  0,  170, 170, 170,
                                      85,  85, 85, 85,  85, 255, 85,  255, 85, 85,  255, 255,
                                      255, 85, 85, 255, 85, 255, 255, 255, 85, 255, 255, 255};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The header's picture, checked for what this driver can lay out.
 struct Layout {
@@ -113,45 +111,6 @@ void ReadDeepPalette(int handle, uint8_t* palette) {
   memcpy(palette, block + 1, 768);
 }
 
-// Entry 0.
-uint16_t Information(uint8_t* info, const char* path) {
-  int handle;
-  uint8_t header[kHeaderSize];
-  Layout layout;
-  uint16_t result = OpenPicture(path, &handle, header, &layout);
-  if (result != kTsyeOk) return result;
-  // A width or height of 65536 does not fit the record; 65535 is refused as too large all the
-  // same.
-  Put16(info + kTsyeInfoWidth, layout.width > 0xFFFF ? 0xFFFF : layout.width);
-  Put16(info + kTsyeInfoHeight, layout.height > 0xFFFF ? 0xFFFF : layout.height);
-  Put16(info + kTsyeInfoBitsPerPixel, layout.depth);
-  // The unpacked size is what the rows handed to the program add up to: depth planes of
-  // (width + 7) / 8 bytes a row; for deeper files the packed pixels of a row.
-  uint64_t row_bytes = layout.depth <= 4 ? uint64_t{layout.depth} * PlaneBytes(layout)
-                                         : (uint64_t{layout.width} * layout.depth + 7) / 8;
-  driver_record::PutUnpackedSize(info, row_bytes, layout.height);
-  uint8_t* palette = info + kTsyeInfoPalette;
-  if (layout.depth == 8) {
-    ReadDeepPalette(handle, palette);
-  } else if (layout.depth == 24) {
-    memset(palette, 0, 48);
-  } else {
-    // A header palette of nothing but zeros means the file gives none: a 1-bit picture is then
-    // black on white, as other programs show it, and deeper ones take the EGA's colours.
-    const uint8_t* colours = header + 16;
-    bool none = true;
-    for (int i = 0; i < 48; ++i) none = none && colours[i] == 0;
-    if (none && layout.depth == 1) {
-      memset(palette, 0, 48);
-      memset(palette + 3, 0xFF, 3);
-    } else {
-      memcpy(palette, none ? kEgaPalette : colours, 48);
-    }
-  }
-  host->close(handle);
-  return kTsyeOk;
-}
-
 // Buffered input through the host's read.
 struct Input {
   int handle;
@@ -202,6 +161,73 @@ bool DecodeScanLine(Input& in, Run& run, uint8_t* line, uint32_t size) {
   return true;
 }
 
+// The colours an 8-bit picture's pixels use, from a pass over its scan lines. A file that ends
+// early gives the colours of the lines it has (the read entry reports the error); without the
+// memory for the pass the reduction stays the palette's.
+void ScanColours(int handle, const Layout& layout, const uint8_t* palette,
+                 driver_indexed::Reduction* reduction) {
+  driver_indexed::UsedIndices used;
+  driver_indexed::ClearUsed(&used);
+  Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
+  auto* line = static_cast<uint8_t*>(host->allocate(layout.bytes_per_line));
+  bool ran = in.buffer && line && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
+  if (ran) {
+    Run run = {0, 0};
+    for (uint32_t y = 0; y < layout.height; ++y) {
+      if (!DecodeScanLine(in, run, line, layout.bytes_per_line)) break;
+      driver_indexed::MarkUsed(&used, line, layout.width);
+    }
+  }
+  host->release(line);
+  host->release(in.buffer);
+  if (ran) driver_indexed::Reduce(used, palette, 256, reduction);
+}
+
+// Entry 0.
+uint16_t Information(uint8_t* info, const char* path) {
+  int handle;
+  uint8_t header[kHeaderSize];
+  Layout layout;
+  uint16_t result = OpenPicture(path, &handle, header, &layout);
+  if (result != kTsyeOk) return result;
+  // A width or height of 65536 does not fit the record; 65535 is refused as too large all the
+  // same.
+  Put16(info + kTsyeInfoWidth, layout.width > 0xFFFF ? 0xFFFF : layout.width);
+  Put16(info + kTsyeInfoHeight, layout.height > 0xFFFF ? 0xFFFF : layout.height);
+  Put16(info + kTsyeInfoBitsPerPixel, layout.depth);
+  // The unpacked size is what the rows handed to the program add up to: depth planes of
+  // (width + 7) / 8 bytes a row; for deeper files the packed pixels of a row.
+  uint64_t row_bytes = layout.depth <= 4 ? uint64_t{layout.depth} * PlaneBytes(layout)
+                                         : (uint64_t{layout.width} * layout.depth + 7) / 8;
+  driver_record::PutUnpackedSize(info, row_bytes, layout.height);
+  uint8_t* palette = info + kTsyeInfoPalette;
+  if (layout.depth == 8) {
+    uint8_t colours[768];
+    ReadDeepPalette(handle, colours);
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(colours, 256, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction)) ScanColours(handle, layout, colours, &reduction);
+    driver_indexed::PutDepthAndPalette(info, reduction, colours, 256, 8, layout.width,
+                                       layout.height);
+  } else if (layout.depth == 24) {
+    memset(palette, 0, 48);
+  } else {
+    // A header palette of nothing but zeros means the file gives none: a 1-bit picture is then
+    // black on white, as other programs show it, and deeper ones take the EGA's colours.
+    const uint8_t* colours = header + 16;
+    bool none = true;
+    for (int i = 0; i < 48; ++i) none = none && colours[i] == 0;
+    if (none && layout.depth == 1) {
+      memset(palette, 0, 48);
+      memset(palette + 3, 0xFF, 3);
+    } else {
+      memcpy(palette, none ? kEgaPalette : colours, 48);
+    }
+  }
+  host->close(handle);
+  return kTsyeOk;
+}
+
 // One decoded scan line into the program's planar row: plane p (colour bit p) at p times the
 // plane's bytes, pixel 0 in bit 7, the bits past the width cleared.
 void ToPlanar(const Layout& layout, const uint8_t* line, uint8_t* row) {
@@ -228,13 +254,29 @@ void ToPlanar(const Layout& layout, const uint8_t* line, uint8_t* row) {
 }
 
 // Entry 1.
-uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   int handle;
   uint8_t header[kHeaderSize];
   Layout layout;
   uint16_t result = OpenPicture(path, &handle, header, &layout);
   if (result != kTsyeOk) return result;
-  if (layout.depth > 4) {
+  // An 8-bit picture is read with the planes and colours the information entry reported.
+  driver_indexed::PlaneMap map;
+  uint32_t planes = layout.depth;
+  if (layout.depth == 8) {
+    planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (planes >= 1 && planes <= 4) {
+      uint8_t colours[768];
+      ReadDeepPalette(handle, colours);
+      driver_indexed::MapToRecord(colours, 256, info + kTsyeInfoPalette, static_cast<int>(planes),
+                                  &map);
+      if (host->seek(handle, kHeaderSize, kTsyeSeekSet) != kHeaderSize) {
+        host->close(handle);
+        return kTsyeErrorReading;
+      }
+    }
+  }
+  if (planes < 1 || planes > 4) {
     host->close(handle);
     return kTsyeTooManyColours;
   }
@@ -243,7 +285,7 @@ uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
     return kTsyeImageTooLarge;
   }
   uint32_t line_size = layout.planes * layout.bytes_per_line;
-  uint32_t row_size = layout.depth * PlaneBytes(layout);
+  uint32_t row_size = planes * PlaneBytes(layout);
   Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
   auto* line = static_cast<uint8_t*>(host->allocate(line_size));
   auto* row = static_cast<uint8_t*>(host->allocate(row_size));
@@ -256,7 +298,14 @@ uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
         result = kTsyeErrorReading;
         break;
       }
-      ToPlanar(layout, line, row);
+      if (layout.depth == 8) {
+        if (!driver_indexed::IndicesToPlanes(line, layout.width, map, row)) {
+          result = kTsyeBadData;
+          break;
+        }
+      } else {
+        ToPlanar(layout, line, row);
+      }
       if (!sink(row, static_cast<uint16_t>(y))) {
         result = kTsyeCancelled;
         break;

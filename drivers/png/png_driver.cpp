@@ -14,8 +14,11 @@
 #include <png.h>
 #include <setjmp.h>
 #include <string.h>
+#include <zlib.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
+#include "drivers/common/indexed_rows.h"
 #include "drivers/common/packed_rows.h"
 #include "drivers/common/record.h"
 
@@ -26,12 +29,6 @@ const TsyeHostServices* host = nullptr;
 
 constexpr uint32_t kLargestRecordDimension = 0xFFFF;
 constexpr uint16_t kInputBufferSize = 4096;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 uint32_t PlaneBytes(uint32_t width) { return (width + 7) / 8; }
 
@@ -64,6 +61,13 @@ struct Session {
   uint32_t row_stride = 0;
   uint8_t* planar = nullptr;
   TsyeRowSink sink = nullptr;
+  // 8-bit palette and grey images: the file's colours, and either the map to the planes the
+  // record asks for (reading) or the colours the rows use (the information entry's pass).
+  uint8_t colours[3 * 256] = {};
+  uint32_t colour_count = 0;
+  driver_indexed::PlaneMap map;
+  driver_indexed::UsedIndices* used = nullptr;
+  uint32_t planes = 0;  // of the rows handed to the sink
   TsyeRowSource source = nullptr;
   const uint8_t* record = nullptr;
 
@@ -169,7 +173,32 @@ uint16_t ReadHeader(Session* session) {
   bool true_colour = session->colour_type == PNG_COLOR_TYPE_RGB ||
                      session->colour_type == PNG_COLOR_TYPE_RGB_ALPHA;
   session->reported_bits = true_colour ? 24 : static_cast<uint16_t>(session->depth);
+  session->planes = static_cast<uint32_t>(session->depth);
   return kTsyeOk;
+}
+
+// An image of one index or grey level a byte, whose colours may be few enough to open.
+bool IndexedBytes(const Session& session) {
+  return session.depth == 8 && (session.colour_type == PNG_COLOR_TYPE_PALETTE ||
+                                session.colour_type == PNG_COLOR_TYPE_GRAY);
+}
+
+// The colours of an 8-bit palette or grey image.
+void ReadColours(Session* session) {
+  if (session->colour_type == PNG_COLOR_TYPE_GRAY) {
+    driver_record::GreyRamp(session->colours, 256);
+    session->colour_count = 256;
+    return;
+  }
+  png_colorp entries;
+  int count = 0;
+  if (!png_get_PLTE(session->png, session->info, &entries, &count)) count = 0;
+  for (int i = 0; i < count && i < 256; ++i) {
+    session->colours[3 * i] = entries[i].red;
+    session->colours[3 * i + 1] = entries[i].green;
+    session->colours[3 * i + 2] = entries[i].blue;
+  }
+  session->colour_count = static_cast<uint32_t>(count);
 }
 
 uint16_t OpenForReading(Session* session, const char* path) {
@@ -201,6 +230,21 @@ void FillPalette(Session* session, uint8_t* palette) {
   }
 }
 
+// One decoded row to the sink as planes, or, in the pass over the colours, only looked at.
+uint16_t DeliverRow(Session* session, const uint8_t* row, uint32_t y) {
+  if (session->used) {
+    driver_indexed::MarkUsed(session->used, row, session->width);
+    return kTsyeOk;
+  }
+  if (IndexedBytes(*session)) {
+    if (!driver_indexed::IndicesToPlanes(row, session->width, session->map, session->planar))
+      return kTsyeBadData;
+  } else {
+    driver_rows::PackedToPlanar(row, session->width, session->depth, session->planar);
+  }
+  return session->sink(session->planar, static_cast<uint16_t>(y)) ? kTsyeOk : kTsyeCancelled;
+}
+
 uint16_t ReadRows(Session* session) {
   png_structp png = session->png;
   int passes = png_set_interlace_handling(png);
@@ -210,16 +254,16 @@ uint16_t ReadRows(Session* session) {
   uint64_t bytes = static_cast<uint64_t>(session->row_stride) * (passes > 1 ? session->height : 1);
   if (bytes > 0xFFFFFFFFu) return kTsyeNoMemory;
   session->rows = static_cast<uint8_t*>(host->allocate(static_cast<uint32_t>(bytes)));
-  session->planar = static_cast<uint8_t*>(
-      host->allocate(PlaneBytes(session->width) * static_cast<uint32_t>(session->depth)));
+  session->planar =
+      static_cast<uint8_t*>(host->allocate(PlaneBytes(session->width) * session->planes));
   if (!session->rows || !session->planar) return kTsyeNoMemory;
   memset(session->rows, 0, static_cast<size_t>(bytes));
 
   if (passes == 1) {
     for (uint32_t y = 0; y < session->height; ++y) {
       png_read_row(png, session->rows, nullptr);
-      driver_rows::PackedToPlanar(session->rows, session->width, session->depth, session->planar);
-      if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+      uint16_t result = DeliverRow(session, session->rows, y);
+      if (result != kTsyeOk) return result;
     }
     return kTsyeOk;
   }
@@ -228,9 +272,9 @@ uint16_t ReadRows(Session* session) {
     for (uint32_t y = 0; y < session->height; ++y)
       png_read_row(png, session->rows + static_cast<size_t>(y) * session->row_stride, nullptr);
   for (uint32_t y = 0; y < session->height; ++y) {
-    driver_rows::PackedToPlanar(session->rows + static_cast<size_t>(y) * session->row_stride,
-                                session->width, session->depth, session->planar);
-    if (!session->sink(session->planar, static_cast<uint16_t>(y))) return kTsyeCancelled;
+    uint16_t result =
+        DeliverRow(session, session->rows + static_cast<size_t>(y) * session->row_stride, y);
+    if (result != kTsyeOk) return result;
   }
   return kTsyeOk;
 }
@@ -241,6 +285,25 @@ uint16_t Information(uint8_t* info, const char* path) {
   if (result != kTsyeOk) return result;
   Put16(info + kTsyeInfoWidth, session.width);
   Put16(info + kTsyeInfoHeight, session.height);
+  if (IndexedBytes(session)) {
+    // The colours the pixels use, from a pass over the rows (a damaged image gives those of
+    // the rows before the damage).
+    ReadColours(&session);
+    driver_indexed::Reduction reduction;
+    driver_indexed::ReducePalette(session.colours, session.colour_count, &reduction);
+    if (driver_indexed::NeedsPixelPass(reduction) && session.width <= kTsyeMaxDimension &&
+        session.height <= kTsyeMaxDimension) {
+      driver_indexed::UsedIndices used;
+      driver_indexed::ClearUsed(&used);
+      session.used = &used;
+      session.planes = 1;
+      if (Guarded(&session, ReadRows) != kTsyeNoMemory)
+        driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
+    }
+    driver_indexed::PutDepthAndPalette(info, reduction, session.colours, session.colour_count, 8,
+                                       session.width, session.height);
+    return kTsyeOk;
+  }
   Put16(info + kTsyeInfoBitsPerPixel, session.reported_bits);
   uint64_t row = session.reported_bits <= 4
                      ? static_cast<uint64_t>(PlaneBytes(session.width)) * session.depth
@@ -250,15 +313,102 @@ uint16_t Information(uint8_t* info, const char* path) {
   return kTsyeOk;
 }
 
-uint16_t Read(uint8_t*, const char* path, TsyeRowSink sink, uint16_t) {
+uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   Session session;
   uint16_t result = OpenForReading(&session, path);
   if (result != kTsyeOk) return result;
-  if (session.reported_bits > 4) return kTsyeTooManyColours;
+  if (IndexedBytes(session)) {
+    // Read with the planes and colours the information entry reported.
+    session.planes = Get16(info + kTsyeInfoBitsPerPixel);
+    if (session.planes < 1 || session.planes > 4) return kTsyeTooManyColours;
+    ReadColours(&session);
+    driver_indexed::MapToRecord(session.colours, session.colour_count, info + kTsyeInfoPalette,
+                                static_cast<int>(session.planes), &session.map);
+  } else if (session.reported_bits > 4) {
+    return kTsyeTooManyColours;
+  }
   if (session.width > kTsyeMaxDimension || session.height > kTsyeMaxDimension)
     return kTsyeImageTooLarge;
   session.sink = sink;
   return Guarded(&session, ReadRows);
+}
+
+// zlib's memory for the coding trial, from the host.
+voidpf TrialAllocate(voidpf, uInt items, uInt size) {
+  uint64_t bytes = uint64_t{items} * size;
+  return bytes <= 0xFFFFFFFFu ? host->allocate(static_cast<uint32_t>(bytes)) : nullptr;
+}
+void TrialRelease(voidpf, voidpf block) {
+  if (block) host->release(block);
+}
+
+// The bytes `data` deflates to with a level and strategy; 0 when zlib has no memory.
+uint32_t DeflatedSize(const uint8_t* data, uint32_t size, int level, int strategy, uint8_t* scratch,
+                      uint32_t scratch_size) {
+  z_stream z = {};
+  z.zalloc = TrialAllocate;
+  z.zfree = TrialRelease;
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK) return 0;
+  z.next_in = const_cast<uint8_t*>(data);
+  z.avail_in = size;
+  uint32_t total = 0;
+  int status;
+  do {
+    z.next_out = scratch;
+    z.avail_out = scratch_size;
+    status = deflate(&z, Z_FINISH);
+    total += scratch_size - z.avail_out;
+  } while (status == Z_OK || (status == Z_BUF_ERROR && z.avail_out == 0));
+  deflateEnd(&z);
+  return status == Z_STREAM_END ? total : 0;
+}
+
+// The filter and zlib settings of a palette image's rows, chosen by trying both on a sample of
+// rows from all over the picture. Measured on flat, dithered, scattered-noise and noise
+// pictures of 512 to 4096 pixels square: the "up" filter with the default strategy at level 3
+// makes files the size of other tools' at level 6 or smaller for drawn and dithered pictures,
+// and the "sub" filter with run-length strategy is many times faster on noise for a file about
+// as small; the default level 6 spends most of its time on noise that does not compress.
+void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride) {
+  constexpr uint32_t kSampleRows = 32;
+  const uint32_t row_bytes = (session->width * static_cast<uint32_t>(depth) + 7) / 8;
+  const uint32_t rows = session->height < kSampleRows ? session->height : kSampleRows;
+  const uint32_t sample = rows * (row_bytes + 1);
+  uint8_t* block = static_cast<uint8_t*>(host->allocate(2 * sample + stride + 65536));
+  bool up = true;
+  if (block) {
+    uint8_t* with_up = block;
+    uint8_t* with_sub = with_up + sample;
+    uint8_t* above = with_sub + sample;
+    uint8_t* scratch = above + stride;
+    for (uint32_t i = 0; i < rows; ++i) {
+      uint32_t y = static_cast<uint32_t>(uint64_t{i} * session->height / rows);
+      uint8_t* u = with_up + i * (row_bytes + 1);
+      uint8_t* b = with_sub + i * (row_bytes + 1);
+      memset(above, 0, stride);
+      const uint8_t* row = y > 0 ? session->source(static_cast<uint16_t>(y - 1)) : nullptr;
+      if (row) PlanesToPacked(row, session->width, planes, depth, above);
+      row = session->source(static_cast<uint16_t>(y));
+      if (!row) break;
+      PlanesToPacked(row, session->width, planes, depth, session->rows);
+      u[0] = PNG_FILTER_VALUE_UP;
+      b[0] = PNG_FILTER_VALUE_SUB;
+      for (uint32_t k = 0; k < row_bytes; ++k) {
+        u[1 + k] = static_cast<uint8_t>(session->rows[k] - above[k]);
+        b[1 + k] = static_cast<uint8_t>(session->rows[k] - (k ? session->rows[k - 1] : 0));
+      }
+    }
+    uint32_t up_size = DeflatedSize(with_up, sample, 3, Z_DEFAULT_STRATEGY, scratch, 65536);
+    uint32_t sub_size = DeflatedSize(with_sub, sample, 6, Z_RLE, scratch, 65536);
+    // Run-length coding when it is no more than 5 % larger: it is the faster one.
+    if (up_size != 0 && sub_size != 0 && uint64_t{sub_size} * 100 <= uint64_t{up_size} * 105)
+      up = false;
+    host->release(block);
+  }
+  png_structp png = session->png;
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, up ? PNG_FILTER_UP : PNG_FILTER_SUB);
+  png_set_compression_strategy(png, up ? Z_DEFAULT_STRATEGY : Z_RLE);
+  png_set_compression_level(png, up ? 3 : 6);
 }
 
 uint16_t WriteImage(Session* session) {
@@ -289,11 +439,12 @@ uint16_t WriteImage(Session* session) {
     text.text_length = strlen(creator);
     png_set_text(png, session->info, &text, 1);
   }
-  png_write_info(png, session->info);
-
   uint32_t stride = PlaneBytes(session->width) * 4;  // whole groups of 8 pixels at 4 bits
   session->rows = static_cast<uint8_t*>(host->allocate(stride));
   if (!session->rows) return kTsyeNoMemory;
+  ChooseCoding(session, planes, depth, stride);
+  png_write_info(png, session->info);
+
   for (uint32_t y = 0; y < session->height; ++y) {
     const uint8_t* row = session->source(static_cast<uint16_t>(y));
     if (!row) return kTsyeBadData;

@@ -14,9 +14,10 @@ uint8_t ReverseBits(uint8_t b) {
 
 // The tag kept in each field slot, in slot order.
 constexpr uint16_t kSlotTags[kSlotCount] = {
-    kTagImageWidth,   kTagImageLength,     kTagBitsPerSample, kTagCompression,
-    kTagPhotometric,  kTagFillOrder,       kTagStripOffsets,  kTagSamplesPerPixel,
-    kTagRowsPerStrip, kTagStripByteCounts, kTagPredictor,     kTagColorMap};
+    kTagImageWidth, kTagImageLength,  kTagBitsPerSample,   kTagCompression,  kTagPhotometric,
+    kTagFillOrder,  kTagStripOffsets, kTagSamplesPerPixel, kTagRowsPerStrip, kTagStripByteCounts,
+    kTagPredictor,  kTagColorMap,     kTagT4Options,       kTagT6Options,    kTagTileWidth,
+    kTagTileLength, kTagTileOffsets,  kTagTileByteCounts};
 
 int SlotOf(uint16_t tag) {
   for (int slot = 0; slot < kSlotCount; ++slot)
@@ -79,15 +80,6 @@ void GreyRamp(Directory* dir) {
 uint16_t Failure(const Input& in) { return in.failed ? kTsyeErrorReading : kTsyeBadData; }
 
 }  // namespace
-
-uint16_t Get16(const uint8_t* p, bool big_endian) {
-  return static_cast<uint16_t>(big_endian ? p[0] << 8 | p[1] : p[1] << 8 | p[0]);
-}
-
-uint32_t Get32(const uint8_t* p, bool big_endian) {
-  return big_endian ? static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]
-                    : static_cast<uint32_t>(p[3]) << 24 | p[2] << 16 | p[1] << 8 | p[0];
-}
 
 void StartInput(Input* in, int handle, uint8_t* buffer, uint32_t capacity, uint32_t file_size) {
   in->handle = handle;
@@ -208,8 +200,13 @@ uint16_t ReadDirectory(Input* in, Directory* dir) {
       !FirstValue(in, *dir, kSlotCompression, kNoCompression, &dir->compression) ||
       !FirstValue(in, *dir, kSlotFillOrder, 1, &dir->fill_order) ||
       !FirstValue(in, *dir, kSlotPredictor, 1, &dir->predictor) ||
-      !FirstValue(in, *dir, kSlotRowsPerStrip, 0xFFFFFFFFu, &dir->rows_per_strip))
+      !FirstValue(in, *dir, kSlotRowsPerStrip, 0xFFFFFFFFu, &dir->rows_per_strip) ||
+      !FirstValue(in, *dir, kSlotT4Options, 0, &dir->t4_options) ||
+      !FirstValue(in, *dir, kSlotT6Options, 0, &dir->t6_options) ||
+      !FirstValue(in, *dir, kSlotTileWidth, 0, &dir->tile_width) ||
+      !FirstValue(in, *dir, kSlotTileLength, 0, &dir->tile_length))
     return Failure(*in);
+  dir->tiled = dir->fields[kSlotTileOffsets].present;
   // Without the (required) tag, a colour map means a palette picture; otherwise bilevel
   // pictures take the old default, white is zero, and deeper ones black is zero.
   uint32_t photometric_default = has_map                     ? kPalette

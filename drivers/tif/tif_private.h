@@ -15,6 +15,7 @@
 
 #include <stdint.h>
 
+#include "drivers/common/bytes.h"
 #include "drivers/format_driver.h"
 
 namespace tif {
@@ -77,12 +78,30 @@ enum Tag : uint16_t {
   kTagResolutionUnit = 296,
   kTagSoftware = 305,
   kTagPredictor = 317,
+  kTagT4Options = 292,
+  kTagT6Options = 293,
   kTagColorMap = 320,
+  kTagTileWidth = 322,
+  kTagTileLength = 323,
+  kTagTileOffsets = 324,
+  kTagTileByteCounts = 325,
 };
 
 enum FieldType : uint16_t { kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 
-enum Compression : uint16_t { kNoCompression = 1, kLzw = 5, kPackBits = 32773 };
+enum Compression : uint16_t {
+  kNoCompression = 1,
+  kCcittRle = 2,     // modified Huffman rows, each starting on a byte
+  kCcittGroup3 = 3,  // T.4: 1-D or 2-D rows after EOL codes
+  kCcittGroup4 = 4,  // T.6: 2-D rows, no EOL codes
+  kLzw = 5,
+  kDeflate = 8,
+  kPackBits = 32773,
+  kDeflateOld = 32946,  // the code Deflate had before it was registered
+};
+
+// T4Options bits; T6Options has the same bit for uncompressed mode.
+enum : uint32_t { kT4TwoDimensional = 1, kT4Uncompressed = 2, kT4FillBits = 4 };
 
 enum Photometric : uint16_t { kWhiteIsZero = 0, kBlackIsZero = 1, kRgb = 2, kPalette = 3 };
 
@@ -107,6 +126,12 @@ enum FieldSlot {
   kSlotStripByteCounts,
   kSlotPredictor,
   kSlotColorMap,
+  kSlotT4Options,
+  kSlotT6Options,
+  kSlotTileWidth,
+  kSlotTileLength,
+  kSlotTileOffsets,
+  kSlotTileByteCounts,
   kSlotCount
 };
 
@@ -118,7 +143,10 @@ struct Directory {
   uint32_t width, height;
   uint32_t bits_per_sample, samples_per_pixel;
   uint32_t compression, photometric, fill_order, predictor;
-  uint32_t rows_per_strip;   // clamped to the height
+  uint32_t rows_per_strip;  // clamped to the height
+  bool tiled;               // tile tags instead of strip tags
+  uint32_t tile_width, tile_length;
+  uint32_t t4_options, t6_options;
   uint32_t palette_entries;  // colours in `palette` (0 for true colour)
   uint8_t palette[3 * 256];
 };
@@ -129,9 +157,6 @@ uint16_t ReadDirectory(Input* in, Directory* dir);
 // false when the field's values are not inside the file or the type is not a number.
 bool ReadFieldValues(Input* in, const Directory& dir, const Field& field, uint32_t first,
                      uint32_t count, uint32_t* out);
-
-uint16_t Get16(const uint8_t* p, bool big_endian);
-uint32_t Get32(const uint8_t* p, bool big_endian);
 
 // Strip decoders. Each keeps its state between rows, since PackBits runs and LZW strings may
 // run on from one row into the next inside a strip.
@@ -165,6 +190,28 @@ void StartPackBits(PackBitsState* state);
 bool FillRaw(Input* in, uint8_t* out, uint32_t count);
 bool FillPackBits(Input* in, PackBitsState* state, uint8_t* out, uint32_t count);
 bool FillLzw(Input* in, LzwState* lzw, uint8_t* out, uint32_t count);
+
+// The CCITT decoders (tif_ccitt.cpp): the state of one picture's rows, the two lists of
+// changing pixels (CcittWorkBytes with the state in front), and one row at a time of a piece
+// `width` pixels wide.
+struct CcittState {
+  uint32_t compression;
+  bool two_d;  // Group 3 rows may be 2-D
+  bool first_row;
+  uint32_t width;
+  uint32_t* reference;  // changes of the row above, then the width twice
+  uint32_t* current;
+  uint32_t reference_count, current_count;
+  uint64_t bits;  // most significant first
+  int count;      // bits held
+  int padding;    // zero bits past the end of the data among them
+};
+uint32_t CcittWorkBytes(uint32_t width);
+// False for options this decoder does not read.
+bool SetUpCcitt(CcittState* state, const Directory& dir, uint32_t width, uint8_t* lists);
+void StartCcitt(CcittState* state, uint32_t width);
+// One row of (width + 7) / 8 bytes; false when the data is bad or ends first.
+bool FillCcitt(Input* in, CcittState* state, uint8_t* out);
 
 // PackBits-packs one row; returns the packed length (at most count + (count + 127) / 128).
 uint32_t PackRow(const uint8_t* row, uint32_t count, uint8_t* out);

@@ -49,14 +49,14 @@ void Put(Output* out, const void* data, uint32_t count) {
   }
 }
 
-void Put16(Output* out, uint32_t v) {
+void PutShort(Output* out, uint32_t v) {
   uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
   Put(out, b, 2);
 }
 
-void Put32(Output* out, uint32_t v) {
-  Put16(out, v);
-  Put16(out, v >> 16);
+void PutLong(Output* out, uint32_t v) {
+  PutShort(out, v);
+  PutShort(out, v >> 16);
 }
 
 // Values and directory entries start on even offsets.
@@ -65,13 +65,11 @@ void Align(Output* out) {
 }
 
 void PutEntry(Output* out, uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
-  Put16(out, tag);
-  Put16(out, type);
-  Put32(out, count);
-  Put32(out, value);
+  PutShort(out, tag);
+  PutShort(out, type);
+  PutLong(out, count);
+  PutLong(out, value);
 }
-
-uint16_t Get16Le(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool IsColour(const uint8_t* entry, uint8_t level) {
   return entry[0] == level && entry[1] == level && entry[2] == level;
@@ -80,9 +78,9 @@ bool IsColour(const uint8_t* entry, uint8_t level) {
 }  // namespace
 
 uint16_t WritePicture(uint8_t* info, const char* path, TsyeRowSource source, uint16_t options) {
-  const uint32_t width = Get16Le(info + kTsyeInfoWidth);
-  const uint32_t height = Get16Le(info + kTsyeInfoHeight);
-  const int planes = Get16Le(info + kTsyeInfoBitsPerPixel);
+  const uint32_t width = Get16(info + kTsyeInfoWidth);
+  const uint32_t height = Get16(info + kTsyeInfoHeight);
+  const int planes = Get16(info + kTsyeInfoBitsPerPixel);
   if (planes < 1 || planes > 4 || width == 0 || height == 0) return kTsyeBadMode;
   const int bits = planes == 1 ? 1 : planes == 2 ? 2 : 4;
   const uint8_t* palette = info + kTsyeInfoPalette;
@@ -139,14 +137,14 @@ uint16_t WritePicture(uint8_t* info, const char* path, TsyeRowSource source, uin
   uint32_t offsets_at = table[0], counts_at = table[strips];
   if (strips > 1) {
     offsets_at = out.position;
-    for (uint32_t s = 0; s < strips; ++s) Put32(&out, table[s]);
+    for (uint32_t s = 0; s < strips; ++s) PutLong(&out, table[s]);
     counts_at = out.position;
-    for (uint32_t s = 0; s < strips; ++s) Put32(&out, table[strips + s]);
+    for (uint32_t s = 0; s < strips; ++s) PutLong(&out, table[strips + s]);
   }
   const uint32_t resolution_at = out.position;
   for (int i = 0; i < 2; ++i) {
-    Put32(&out, kResolution);
-    Put32(&out, 1);
+    PutLong(&out, kResolution);
+    PutLong(&out, 1);
   }
   const char* creator = reinterpret_cast<const char*>(info + kTsyeInfoCreator);
   const uint32_t creator_length = static_cast<uint32_t>(strnlen(creator, kTsyeInfoCreatorSize - 1));
@@ -167,14 +165,14 @@ uint16_t WritePicture(uint8_t* info, const char* path, TsyeRowSource source, uin
     map_at = out.position;
     for (int channel = 0; channel < 3; ++channel)
       for (uint32_t i = 0; i < map_entries; ++i)
-        Put16(&out, palette[3 * (i % colours) + channel] * 257u);
+        PutShort(&out, palette[3 * (i % colours) + channel] * 257u);
   }
 
   const uint32_t directory_at = out.position;
   uint16_t entries = 14;
   if (creator_length > 0) ++entries;
   if (photometric == kPalette) ++entries;
-  Put16(&out, entries);
+  PutShort(&out, entries);
   PutEntry(&out, kTagNewSubfileType, kLong, 1, 0);
   PutEntry(&out, kTagImageWidth, kShort, 1, width);
   PutEntry(&out, kTagImageLength, kShort, 1, height);
@@ -191,7 +189,7 @@ uint16_t WritePicture(uint8_t* info, const char* path, TsyeRowSource source, uin
   PutEntry(&out, kTagResolutionUnit, kShort, 1, 2);
   if (creator_length > 0) PutEntry(&out, kTagSoftware, kAscii, creator_length + 1, creator_at);
   if (photometric == kPalette) PutEntry(&out, kTagColorMap, kShort, 3 * map_entries, map_at);
-  Put32(&out, 0);  // no further directory
+  PutLong(&out, 0);  // no further directory
   if (!Flush(&out)) return kTsyeErrorWriting;
 
   uint8_t offset[4] = {static_cast<uint8_t>(directory_at), static_cast<uint8_t>(directory_at >> 8),

@@ -10,10 +10,10 @@
 #include "canvas/canvas.h"
 #include "canvas/transfers.h"
 #include "colour/grid.h"
+#include "desk/fixed_menus.h"
 #include "platform/farheap.h"
 #include "platform/keyboard.h"
 #include "screen_fixture.h"
-#include "shell/fixed_menus.h"
 #include "shell/program_state.h"
 
 // Found by argument-dependent lookup, so beside the records' own namespace.

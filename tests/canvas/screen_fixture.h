@@ -29,7 +29,7 @@ class ScreenTest : public ::testing::Test {
     ResetMouse();
     InitMainWindow();
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
   }
   void TearDown() override {
     FreePictures();
@@ -47,7 +47,7 @@ class ScreenTest : public ::testing::Test {
   // 1 conventional memory (the default here), 2 XMS, 3 EMS.
   static void UseMemory(uint16_t kind) {
     g_config.image_memory = kind;
-    ChooseBackend(kind);
+    ChooseBackend(kind, g_config.conventional_reserve_kb);
   }
 
   // A picture freed by the fixture; every byte of it `fill`.

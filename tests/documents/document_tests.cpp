@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "desk/fixed_menus.h"
 #include "documents/document.h"
 #include "imagestore/image_store.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
 #include "shell/config_block.h"
-#include "shell/fixed_menus.h"
 #include "shell/program_state.h"
 #include "tests/support/played_input.h"
 #include "ui/interface_colours.h"
@@ -56,7 +56,7 @@ class DocumentTest : public ::testing::Test {
     toolkit_test::PowerOnScreen();
     g_config.image_memory = 1;
     g_config.full_screen = 0;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     InitMenuBar();
     for (Menu* menu : kFixedMenus) AddMenu(menu);
     g_running = 1;

@@ -85,7 +85,7 @@ class FormatIoTest : public ::testing::Test {
     toolkit_test::PowerOnScreen();
     dos::SetCurrentDrive(3);
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     fake = FakeFile();
   }
   void TearDown() override {
@@ -224,7 +224,7 @@ TEST_F(FormatIoTest, DeepPcxFilesAreRefusedWithTooManyColours) {
     drivers_test::Bind(kPcxDriver);
     toolkit_test::PowerOnScreen();
     g_config.image_memory = 1;
-    ChooseBackend(1);
+    ChooseBackend(1, g_config.conventional_reserve_kb);
     const std::string path = drivers_test::DosPath(Host("DEEP.PCX"));
     const uint32_t in_use = farheap::BytesInUse();
     farheap::SetCapacityKb(0);
@@ -311,6 +311,59 @@ TEST_F(FormatIoTest, AReplacedFileKeepsItsHostSpelling) {
   EXPECT_EQ(WriteReplacing(&kFakeWriter, "D:\\PIC.PCX", info, nullptr, 0x200), kTsyeOk);
   EXPECT_EQ(Listing(), std::set<std::string>{"pic.pcx"});
   EXPECT_EQ(Contents(Host("pic.pcx")), "NEW PICTURE");
+}
+
+// A saved file stays the user's file: its mode, the link that leads to it, its other names.
+TEST_F(FormatIoTest, ASavedFileKeepsItsModeItsLinksAndItsOtherNames) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    const char* target;  // the host file the old picture is in, beside PIC.PCX or under SUB/
+    const char* link;    // a symbolic link PIC.PCX to `target`, or null: PIC.PCX is the file
+    const char* twin;    // a second hard link to the file, or null
+    mode_t mode;
+  };
+  const Case cases[] = {
+      {"a private picture stays private", "PIC.PCX", nullptr, nullptr, 0600},
+      {"an executable bit stays", "PIC.PCX", nullptr, nullptr, 0750},
+      {"through a symbolic link beside it", "REAL.PCX", "REAL.PCX", nullptr, 0644},
+      {"through a symbolic link to another folder", "SUB/REAL.PCX", "SUB/REAL.PCX", nullptr, 0640},
+      {"a hard-linked picture stays one file", "PIC.PCX", nullptr, "OTHER.PCX", 0604},
+  };
+  behaviour = WriteBehaviour::kWhole;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Host("SUB"));
+    for (const char* name : {"PIC.PCX", "REAL.PCX", "OTHER.PCX"}) fs::remove(Host(name));
+    fs::create_directory(Host("SUB"));
+    ASSERT_TRUE(e2e::WriteFile(Host(c.target), {'O', 'L', 'D'}));
+    ASSERT_EQ(chmod(Host(c.target).c_str(), c.mode), 0);
+    if (c.link) fs::create_symlink(c.link, Host("PIC.PCX"));
+    if (c.twin) fs::create_hard_link(Host(c.target), Host(c.twin));
+    struct stat before;
+    ASSERT_EQ(stat(Host(c.target).c_str(), &before), 0);
+
+    uint8_t info[kTsyeInfoRecordSize] = {};
+    EXPECT_EQ(WriteReplacing(&kFakeWriter, "D:\\PIC.PCX", info, nullptr, 0x200), kTsyeOk);
+
+    struct stat after;
+    ASSERT_EQ(stat(Host(c.target).c_str(), &after), 0);
+    EXPECT_EQ(Contents(Host(c.target)), "NEW PICTURE");
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    if (c.link) {
+      EXPECT_TRUE(fs::is_symlink(Host("PIC.PCX"))) << "the link stays a link";
+      EXPECT_EQ(fs::read_symlink(Host("PIC.PCX")), c.link);
+    }
+    if (c.twin) {
+      EXPECT_EQ(after.st_ino, before.st_ino) << "the same file under both names";
+      EXPECT_EQ(after.st_nlink, 2u);
+      EXPECT_EQ(Contents(Host(c.twin)), "NEW PICTURE");
+    }
+    for (const std::string& name : Listing())
+      EXPECT_EQ(name.find('$'), std::string::npos) << name << " is left behind";
+  }
 }
 
 TEST_F(FormatIoTest, ADirectoryTooDeepForOneMoreLevelUsesANameBesideTheFile) {

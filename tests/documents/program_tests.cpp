@@ -1,10 +1,9 @@
 // The documents as a user meets them: the real program run headless with input scripts, its
 // screen shots and the files it leaves, checked against netpbm where pictures cross over.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
+#include <sys/stat.h>
 #include <utime.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "drivers/pcx/pcx_driver.h"
 #include "tests/support/driver_harness.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 #include "ui/glyphs.h"
 
 namespace {
@@ -44,10 +44,12 @@ std::string Choose(const std::string& name) {
 // one or more runs. With TSYE_TEST_SHOT_DIR set, the shots are kept there to be looked at.
 class Session {
  public:
-  e2e::RunResult Run(const std::string& script, std::vector<std::string> arguments = {}) {
+  e2e::RunResult Run(const std::string& script, std::vector<std::string> arguments = {},
+                     uint64_t file_size_limit = 0) {
     e2e::Run run;
     run.script = script;
     run.arguments = std::move(arguments);
+    run.file_size_limit = file_size_limit;
     e2e::RunResult result = e2e::RunProgram(run, dir_.path);
     KeepShots();
     return result;
@@ -69,16 +71,7 @@ class Session {
 
  private:
   void KeepShots() const {
-    const char* keep = std::getenv("TSYE_TEST_SHOT_DIR");
-    if (!keep) return;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::filesystem::create_directories(keep);
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
-      if (entry.path().extension() == ".png")
-        std::filesystem::copy_file(entry.path(),
-                                   std::filesystem::path(keep) / (std::string(test->name()) + "-" +
-                                                                  entry.path().filename().string()),
-                                   std::filesystem::copy_options::overwrite_existing);
+    e2e::KeepShots(dir_.path, ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   e2e::TempDir dir_;
 };
@@ -88,23 +81,7 @@ class Session {
 constexpr uint32_t kBlack = 0x000000;
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// The interface's 8 x 8 text, every glyph pixel in `ink` and no other pixel of the cells.
-::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
-                                     const std::string& text, uint32_t ink = kBlack) {
-  if (screen.width != 640) return ::testing::AssertionFailure() << "no screen";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint8_t* glyph = kCp437Glyphs[static_cast<uint8_t>(text[i])];
-    for (int row = 0; row < 8; ++row)
-      for (int column = 0; column < 8; ++column) {
-        const bool on = glyph[row] & (0x80 >> column);
-        const int px = x + 8 * static_cast<int>(i) + column;
-        if (px >= 640 || (screen.At(px, y + row) == ink) != on)
-          return ::testing::AssertionFailure() << "\"" << text << "\" is not at (" << x << ", " << y
-                                               << "): character " << i << " differs";
-      }
-  }
-  return ::testing::AssertionSuccess();
-}
+using e2e::ShowsText;
 
 // The alerts' text lines start at x 104: a message at y 90, a question's lines at 92 and 102,
 // the save-changes question's at 82, 92 and 102.
@@ -212,9 +189,19 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   const e2e::Screen full = session.Shot("full.png");
   EXPECT_EQ(full.At(0, 12), kWhite) << "full screen: the picture from the left edge";
   EXPECT_EQ(full.At(623, 463), kWhite);
-  EXPECT_EQ(open.At(40, 200), open.At(40, 400)) << "windowed: desktop left of the canvas";
-  EXPECT_NE(open.At(40, 200), kWhite);
-  EXPECT_TRUE(SameScreens(session.Shot("windowed.png"), open)) << "back to the first layout";
+  EXPECT_EQ(open.At(4, 200), open.At(4, 400)) << "windowed: desktop left of the canvas";
+  EXPECT_NE(open.At(4, 200), kWhite);
+  // Back from full screen the tool palette is built anew with every icon raised, so the
+  // marquee's icon (12, 19)-(43, 50) stays raised until the next tool selection.
+  const auto with_marquee_icon_of = [](e2e::Screen shot, const e2e::Screen& from) {
+    for (int y = 19; y <= 50; ++y)
+      for (int x = 12; x <= 43; ++x) shot.pixels[static_cast<size_t>(y) * 640 + x] = from.At(x, y);
+    return shot;
+  };
+  const e2e::Screen windowed = session.Shot("windowed.png");
+  EXPECT_FALSE(SameScreens(windowed, open)) << "the marquee's icon raised";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(windowed, open), open))
+      << "back to the first layout";
 
   const e2e::Screen info = session.Shot("info.png");
   EXPECT_TRUE(ShowsText(info, 56, 56, "Get File Information"));
@@ -227,7 +214,7 @@ TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
   EXPECT_TRUE(ShowsText(info, 56, 114, "Colours...........16"));
 
   const e2e::Screen after = session.Shot("after.png");
-  EXPECT_TRUE(SameScreens(after, open)) << "every window closed again";
+  EXPECT_TRUE(SameScreens(with_marquee_icon_of(after, open), open)) << "every window closed again";
   drivers_test::Rgb screen_save;
   ASSERT_TRUE(Decode(session.File("SCREEN.PCX"), &screen_save));
   EXPECT_TRUE(ScreenSaved(screen_save, after));
@@ -306,6 +293,83 @@ TEST(Documents, AFileThatCannotBeOpenedSaysWhyAndOpenIsOffered) {
   }
 }
 
+// --- Names on the command line -----------------------------------------------------------------
+
+// The launcher started from a folder with a host path: the file the shell means is opened and
+// saved, and the picture directory is a plain DOS path.
+TEST(Documents, TheLauncherOpensAndSavesTheFileTheShellNames) {
+  namespace fs = std::filesystem;
+  e2e::TempDir root;  // drive C:
+  for (const char* folder : {"w/pics", "abs", "cs/pics", "cs/PICS"})
+    fs::create_directories(root.File(folder));
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"TSYE_DRIVE_C", root.path}};
+  {
+    e2e::Run make;
+    make.script = "wait 100\n" + kNew + kSaveAs + Choose("PIC");
+    make.environment = environment;
+    ASSERT_EQ(e2e::RunProgram(make, root.File("w")).status, 0);
+  }
+  const std::vector<std::string> pictures = {
+      "w/top.pcx",     "w/pics/p4plane.pcx", "up.pcx",           "abs/abs.pcx",
+      "w/pics/P4.PCX", "cs/pics/SMALL.PCX",  "cs/PICS/SMALL.PCX"};
+  struct Case {
+    const char* name;
+    const char* folder;  // started in
+    std::string argument;
+    const char* opened;
+    const char* directory;  // the Save as selector's path afterwards
+    int up_row;             // the list row of "\..", clicked twice to go up (-1: not tried)
+  };
+  const Case cases[] = {
+      {"a relative path", "w", "pics/p4plane.pcx", "w/pics/p4plane.pcx", "C:\\W\\PICS\\*.PCX", -1},
+      {"dot", "w", "./top.pcx", "w/top.pcx", "C:\\W\\*.PCX", -1},
+      {"dot dot", "w", "../up.pcx", "up.pcx", "C:\\*.PCX", -1},
+      {"an absolute path", "w", root.File("abs/abs.pcx"), "abs/abs.pcx", "C:\\ABS\\*.PCX", -1},
+      {"a DOS path with dot dot", "w", "..\\ABS\\ABS.PCX", "abs/abs.pcx", "C:\\ABS\\*.PCX", 11},
+      {"started in a folder with a case twin", "cs/pics", "SMALL.PCX", "cs/pics/SMALL.PCX",
+       "C:\\CS\\PICS\\*.PCX", -1},
+      {"named in a folder with a case twin", "cs", "pics/SMALL.PCX", "cs/pics/SMALL.PCX",
+       "C:\\CS\\PICS\\*.PCX", -1},
+  };
+  const utimbuf long_ago = {700000000, 700000000};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& picture : pictures) {
+      fs::copy_file(root.File("w/PIC.PCX"), root.File(picture),
+                    fs::copy_options::overwrite_existing);
+      ASSERT_EQ(utime(root.File(picture).c_str(), &long_ago), 0);
+    }
+    e2e::Run run;
+    run.program = "tsye";
+    run.arguments = {c.argument};
+    run.environment = environment;
+    // Save over the file, then look at the Save as selector (and go up from it).
+    run.script =
+        "wait 3000\nkey alt+s\nwait 50\nkey Enter\nwait 300\n" + kSaveAs + "shot selector.png\n";
+    if (c.up_row >= 0) {
+      const std::string row = "click 100 " + std::to_string(86 + 10 * c.up_row) + "\nwait 20\n";
+      run.script += row + row + "wait 100\nshot up.png\n";
+    }
+    run.script += "key Esc\nwait 50\n";
+    e2e::RunResult result = e2e::RunProgram(run, root.File(c.folder));
+    EXPECT_EQ(result.status, 0) << result.output;
+    for (const std::string& picture : pictures) {
+      struct stat info;
+      ASSERT_EQ(stat(root.File(picture).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mtime != long_ago.modtime, picture == c.opened) << picture;
+    }
+    e2e::Screen selector;
+    ASSERT_TRUE(e2e::ReadPng(root.File(std::string(c.folder) + "/selector.png"), &selector));
+    EXPECT_TRUE(ShowsText(selector, 56, 56, c.directory));
+    if (c.up_row >= 0) {
+      e2e::Screen up;
+      ASSERT_TRUE(e2e::ReadPng(root.File(std::string(c.folder) + "/up.png"), &up));
+      EXPECT_TRUE(ShowsText(up, 56, 56, "C:\\*.PCX")) << "\\.. went up";
+    }
+  }
+}
+
 // --- Saving ------------------------------------------------------------------------------------
 
 TEST(Documents, AnUntitledPictureCannotBeSavedWithoutAName) {
@@ -372,29 +436,97 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
   }
 }
 
-// The file-size limit of the process stands in for a disk that fills up: writes beyond it fail
-// (the signal that would end the program is ignored, and a program started meanwhile inherits
-// both).
-class DiskSpace {
- public:
-  explicit DiskSpace(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~DiskSpace() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  DiskSpace(const DiskSpace&) = delete;
-  DiskSpace& operator=(const DiskSpace&) = delete;
+TEST(Documents, SaveWritesThroughALinkAndKeepsTheFilesModeAndOtherName) {
+  namespace fs = std::filesystem;
+  Session session;
+  ASSERT_EQ(session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC")).status, 0);
+  fs::create_directory(session.File("pics"));
+  fs::rename(session.File("PIC.PCX"), session.File("pics/REAL.PCX"));
+  ASSERT_EQ(chmod(session.File("pics/REAL.PCX").c_str(), 0600), 0);
+  fs::create_hard_link(session.File("pics/REAL.PCX"), session.File("TWIN.PCX"));
+  fs::create_symlink("pics/REAL.PCX", session.File("LINK.PCX"));
+  const utimbuf long_ago = {700000000, 700000000};
+  ASSERT_EQ(utime(session.File("pics/REAL.PCX").c_str(), &long_ago), 0);
+  struct stat before;
+  ASSERT_EQ(stat(session.File("pics/REAL.PCX").c_str(), &before), 0);
 
- private:
-  rlimit saved_;
-  void (*previous_)(int);
-};
+  e2e::RunResult result = session.Run(
+      "wait 3000\nkey alt+s\nwait 50\nshot question.png\nkey Enter\nwait 500\n", {"LINK.PCX"});
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 102, "LINK.PCX"));
+  struct stat after;
+  ASSERT_EQ(stat(session.File("pics/REAL.PCX").c_str(), &after), 0);
+  EXPECT_NE(after.st_mtime, long_ago.modtime) << "saved";
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "still one file with two names";
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_TRUE(fs::is_symlink(session.File("LINK.PCX")));
+  for (const std::string& name : session.Listing())
+    EXPECT_EQ(name.find('$'), std::string::npos) << name << " is left behind";
+}
+
+// --- Keys typed ahead ---------------------------------------------------------------------------
+
+TEST(Documents, AStrayKeyOnTheDesktopIsDroppedAndHotKeysStillWork) {
+  Session session;
+  e2e::RunResult result = session.Run("wait 100\ntype a\nwait 50\nkey Enter\nwait 50\n" +
+                                      std::string("key alt+n\nwait 50\nshot new.png\n"));
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("new.png"), 56, 58, "New")) << "Alt+N opened New";
+}
+
+// Keys typed while a menu is down wait until something reads them: the questions that guard
+// unsaved work must not take them as answers.
+TEST(Documents, TheQuestionsGuardingWorkIgnoreKeysTypedBeforeTheyAppeared) {
+  // The File menu pulled down, a key typed, then the item clicked.
+  auto typed_into_menu = [](const char* key, int item) {
+    return "click 85 4\nwait 20\nkey " + std::string(key) + "\nwait 20\nclick 120 " +
+           std::to_string(16 + 10 * item) + "\nwait 50\n";
+  };
+  struct Case {
+    const char* name;
+    std::string before;  // what the run does first
+    std::vector<std::string> arguments;
+    std::string typed;
+    int line_y;
+    const char* question;
+    std::string answer;  // declines, so that the run goes on
+  };
+  const std::string cancel = "click 160 130\nwait 50\n";
+  const Case cases[] = {
+      {"quit", "", {}, typed_into_menu("Enter", 10), 92, "Do you want to quit?", "key Esc\n"},
+      {"save changes",
+       kNew + "click 300 200\nwait 50\n",
+       {},
+       typed_into_menu("Esc", 10),
+       82,
+       "Do you want to save the",
+       cancel},
+      {"overwrite",
+       "wait 3000\n",
+       {"PIC.PCX"},
+       typed_into_menu("Enter", 3),
+       92,
+       "Overwrite existing file?",
+       "key Esc\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    ASSERT_EQ(session.Run("wait 100\n" + kNew + kSaveAs + Choose("PIC")).status, 0);
+    const utimbuf long_ago = {700000000, 700000000};
+    ASSERT_EQ(utime(session.File("PIC.PCX").c_str(), &long_ago), 0);
+    e2e::RunResult result = session.Run("wait 100\n" + c.before + c.typed + "shot question.png\n" +
+                                            c.answer + "wait 50\n" + "shot after.png\n",
+                                        c.arguments);
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, c.line_y, c.question));
+    EXPECT_TRUE(session.Exists("after.png")) << "the answer was the one given after the question";
+    struct stat info;
+    ASSERT_EQ(stat(session.File("PIC.PCX").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mtime, long_ago.modtime) << "nothing written";
+  }
+}
 
 TEST(Documents, ADiskFillingUpDuringSaveLeavesTheOldFileByteForByte) {
   if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
@@ -413,14 +545,12 @@ TEST(Documents, ADiskFillingUpDuringSaveLeavesTheOldFileByteForByte) {
   ASSERT_TRUE(e2e::ReadFile(session.File("TARGET.PCX"), &old_bytes));
   const std::vector<std::string> before = session.Listing();
 
-  e2e::RunResult result;
-  {
-    DiskSpace space(150000);
-    result = session.Run("wait 8000\n" + kSaveAs + Choose("TARGET") +
-                             "shot question.png\nkey Enter\nwait 500\nshot failed.png\n"
-                             "key Enter\nwait 50\n",
-                         {"NOISE.PCX"});
-  }
+  // The file-size limit (`ulimit -f`) stands in for a disk that fills up; the program must
+  // neither die of the signal such a limit sends nor leave what it wrote behind.
+  const e2e::RunResult result = session.Run(
+      "wait 8000\n" + kSaveAs + Choose("TARGET") +
+          "shot question.png\nkey Enter\nwait 500\nshot failed.png\nkey Enter\nwait 50\n",
+      {"NOISE.PCX"}, 150000);
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 92, "Overwrite existing file?"));
   EXPECT_TRUE(ShowsText(session.Shot("failed.png"), kAlertX, 90, "Error writing file"));

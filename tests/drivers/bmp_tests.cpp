@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "drivers/bmp/bmp_driver.h"
+#include "drivers/common/bytes.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -27,15 +29,6 @@ class Bmp : public drivers_test::DriverTest {
 
 // --- Crafted files ---------------------------------------------------------------------------
 
-void Put16(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  v[at] = static_cast<uint8_t>(x);
-  v[at + 1] = static_cast<uint8_t>(x >> 8);
-}
-void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
-  Put16(v, at, x);
-  Put16(v, at + 2, x >> 16);
-}
-
 struct Fields {
   uint32_t header_size = 40;  // 12: the OS/2 core header
   int width = 4, height = 2;  // a negative height is a top-down file
@@ -53,21 +46,22 @@ std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& raster) {
   std::vector<uint8_t> file(14 + f.header_size + entry_size * f.palette_entries, 0);
   file[0] = 'B';
   file[1] = 'M';
-  Put32(file, 2, static_cast<uint32_t>(file.size() + raster.size()));
-  Put32(file, 10, f.raster_offset >= 0 ? f.raster_offset : static_cast<uint32_t>(file.size()));
-  Put32(file, 14, f.header_size);
+  Put32(file.data() + 2, static_cast<uint32_t>(file.size() + raster.size()));
+  Put32(file.data() + 10,
+        f.raster_offset >= 0 ? f.raster_offset : static_cast<uint32_t>(file.size()));
+  Put32(file.data() + 14, f.header_size);
   if (core) {
-    Put16(file, 18, static_cast<uint32_t>(f.width));
-    Put16(file, 20, static_cast<uint32_t>(f.height));
-    Put16(file, 22, static_cast<uint32_t>(f.planes));
-    Put16(file, 24, static_cast<uint32_t>(f.bits));
+    Put16(file.data() + 18, static_cast<uint32_t>(f.width));
+    Put16(file.data() + 20, static_cast<uint32_t>(f.height));
+    Put16(file.data() + 22, static_cast<uint32_t>(f.planes));
+    Put16(file.data() + 24, static_cast<uint32_t>(f.bits));
   } else {
-    Put32(file, 18, static_cast<uint32_t>(f.width));
-    Put32(file, 22, static_cast<uint32_t>(f.height));
-    Put16(file, 26, static_cast<uint32_t>(f.planes));
-    Put16(file, 28, static_cast<uint32_t>(f.bits));
-    if (f.header_size >= 20) Put32(file, 30, f.compression);
-    if (f.header_size >= 36) Put32(file, 46, f.colours_used);
+    Put32(file.data() + 18, static_cast<uint32_t>(f.width));
+    Put32(file.data() + 22, static_cast<uint32_t>(f.height));
+    Put16(file.data() + 26, static_cast<uint32_t>(f.planes));
+    Put16(file.data() + 28, static_cast<uint32_t>(f.bits));
+    if (f.header_size >= 20) Put32(file.data() + 30, f.compression);
+    if (f.header_size >= 36) Put32(file.data() + 46, f.colours_used);
   }
   std::vector<uint8_t> palette = DistinctPalette();
   for (int i = 0; i < f.palette_entries; ++i) {
@@ -220,9 +214,11 @@ TEST_F(Bmp, Rle4Streams) {
       {"an early end of row and of picture", 3, 3, {0x01, 0x70, 0x00, 0x00, 0x00, 0x01}, kTsyeOk,
        {"000", "000", "700"}},
       {"no end of picture after the last row", 2, 1, {0x02, 0x12, 0x00, 0x00}, kTsyeOk, {"12"}},
-      {"a run past the end of the row", 3, 1, {0x04, 0x11, 0x00, 0x01}, kTsyeBadData, {}},
-      {"literal pixels past the end of the row", 3, 1, {0x00, 0x04, 0x12, 0x34, 0x00, 0x01},
-       kTsyeBadData, {}},
+      {"a run into the row's padding, as some writers fill it", 3, 1, {0x08, 0x12, 0x00, 0x01},
+       kTsyeOk, {"121"}},
+      {"a run past the end of the padded row", 3, 1, {0x09, 0x11, 0x00, 0x01}, kTsyeBadData, {}},
+      {"literal pixels past the end of the padded row", 3, 1,
+       {0x00, 0x09, 0x12, 0x34, 0x56, 0x78, 0x90, 0x00, 0x00, 0x01}, kTsyeBadData, {}},
       {"a move past the end of the row", 3, 1, {0x01, 0x10, 0x00, 0x02, 0x03, 0x00}, kTsyeBadData,
        {}},
       {"a move out of the picture", 3, 2, {0x00, 0x02, 0x00, 0x03}, kTsyeBadData, {}},
@@ -335,9 +331,13 @@ TEST_F(Bmp, LyingFilesGiveAResultCode) {
       {"huge picture, no raster", File({.width = 32000, .height = 32000}, {}), kTsyeOk,
        kTsyeErrorReading},
       {"empty file", {}, kTsyeErrorReading, kTsyeErrorReading},
-      {"8 bits", File({.bits = 8, .palette_entries = 256}, raster), kTsyeOk, kTsyeTooManyColours},
-      {"RLE8", File({.bits = 8, .compression = 1, .palette_entries = 256}, raster), kTsyeOk,
-       kTsyeTooManyColours},
+      {"8 bits, raster cut short", File({.width = 40, .bits = 8, .palette_entries = 16}, raster),
+       kTsyeOk, kTsyeErrorReading},
+      {"RLE8 run past the row", File({.bits = 8, .compression = 1, .palette_entries = 16},
+                                     {21, 3, 0, 1}), kTsyeOk, kTsyeBadData},
+      {"RLE8 index beyond the palette", File({.bits = 8, .compression = 1,
+                                              .palette_entries = 16}, {3, 20, 0, 1}),
+       kTsyeOk, kTsyeBadData},
       {"16 bits", File({.bits = 16, .palette_entries = 0}, raster), kTsyeOk, kTsyeTooManyColours},
       {"24 bits", File({.bits = 24, .palette_entries = 0}, raster), kTsyeOk, kTsyeTooManyColours},
       {"32 bits", File({.bits = 32, .palette_entries = 0}, raster), kTsyeOk, kTsyeTooManyColours},
@@ -371,7 +371,7 @@ TEST_F(Bmp, DeepFilesReportDepthPaletteAndSize) {
     uint32_t unpacked;
   };
   // clang-format off
-  const Case cases[] = {{8, 256, 10 * 3}, {16, 0, 20 * 3}, {24, 0, 30 * 3}, {32, 0, 40 * 3}};
+  const Case cases[] = {{16, 0, 20 * 3}, {24, 0, 30 * 3}, {32, 0, 40 * 3}};
   // clang-format on
   std::vector<uint8_t> palette = DistinctPalette();
   for (const Case& c : cases) {
@@ -402,7 +402,7 @@ TEST_F(Bmp, UnpackedSizeIsThePlanarPicture) {
 
 // Every allocation the reader makes can fail: each failure gives "no memory", nothing held.
 TEST_F(Bmp, FailedAllocationsGiveNoMemory) {
-  if (drivers_test::Corpus("bmp").empty()) GTEST_SKIP() << "no sample corpus";
+  if (drivers_test::Corpus("bmp").empty()) TSYE_CORPUS_MISSING() << "no sample corpus";
   for (const char* name : {"B4PAL.BMP", "B4RLE.BMP"}) {
     SCOPED_TRACE(name);
     std::string path = drivers_test::CorpusDir() + "/bmp/" + name;
@@ -424,7 +424,7 @@ TEST_F(Bmp, FailedAllocationsGiveNoMemory) {
 
 TEST_F(Bmp, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("bmp");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kBmpDriver, file);
@@ -475,10 +475,7 @@ TEST_F(Bmp, WrittenFilesAreUncompressedBottomUp) {
     ASSERT_EQ(drivers_test::Encode(kBmpDriver, saved, size.planes, 0x200, path), kTsyeOk);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(e2e::ReadFile(path, &bytes));
-    auto get32 = [&](size_t at) {
-      return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-             static_cast<uint32_t>(bytes[at + 3]) << 24;
-    };
+    auto get32 = [&](size_t at) { return Get32(bytes.data() + at); };
     int bits = size.planes == 1 ? 1 : 4;
     uint32_t row_bytes = (size.width * bits + 31) / 32 * 4;
     uint32_t offset = 14 + 40 + 4 * (1u << bits);

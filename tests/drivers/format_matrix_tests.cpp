@@ -13,6 +13,7 @@
 #include "drivers/pcx/pcx_driver.h"
 #include "drivers/png/png_driver.h"
 #include "drivers/tif/tif_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_harness.h"
 #include "tests/support/program_runner.h"
 
@@ -31,7 +32,7 @@ const Format kFormats[] = {
 };
 
 TEST(FormatMatrix, EachSampleBelongsToItsOwnFormatOnly) {
-  if (Corpus("pcx").empty()) GTEST_SKIP() << "no sample corpus beside the project";
+  if (Corpus("pcx").empty()) TSYE_CORPUS_MISSING() << "no sample corpus beside the project";
   for (const Format& own : kFormats) {
     for (const CorpusFile& file : Corpus(own.folder)) {
       if (file.kind != "valid") continue;

@@ -99,9 +99,15 @@ struct GifParts {
   bool trailer = true;
 };
 
+// 2^bits colours: kMixedColours in turn, each further sixteen made different from the first.
+uint32_t TableColour(int i, uint32_t seed) {
+  return drivers_test::kMixedColours[(static_cast<uint32_t>(i) + seed) % 16] ^
+         static_cast<uint32_t>(i / 16) * 0x030303u;
+}
+
 void PutTable(std::vector<uint8_t>* out, int bits, uint32_t seed) {
   for (int i = 0; i < (1 << bits); ++i) {
-    uint32_t c = drivers_test::kMixedColours[(i + seed) % 16];
+    uint32_t c = TableColour(i, seed);
     out->insert(out->end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8),
                              static_cast<uint8_t>(c)});
   }
@@ -664,11 +670,46 @@ TEST_F(GifTest, EscInTheSinkCancels) {
   }
 }
 
+// A table of up to 256 colours whose pixels use at most 16 opens with the fewest planes that
+// hold them, the colours in the order of their index, progressive or interlaced.
+TEST_F(GifTest, LargeTablesOfFewColoursUsedOpen) {
+  struct Case {
+    int table_bits;
+    std::vector<uint8_t> values;  // the values the pixels take, in turn
+    int bits;
+  };
+  const Case cases[] = {{8, {200, 5, 0}, 2}, {5, {31, 30}, 1}, {8, {9, 8, 7, 6, 5}, 3}};
+  for (const Case& c : cases) {
+    for (bool interlaced : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.table_bits) + " bits" + (interlaced ? ", interlaced" : ""));
+      GifParts gif;
+      gif.width = 37;
+      gif.height = 11;
+      gif.global_bits = c.table_bits;
+      gif.code_size = c.table_bits;
+      gif.interlaced = interlaced;
+      std::vector<uint8_t> pixels;
+      for (int i = 0; i < 37 * 11; ++i)
+        pixels.push_back(c.values[(i / 3 + i / 37) % c.values.size()]);
+      Picture source;
+      source.width = 37;
+      source.height = 11;
+      source.indices = pixels;
+      gif.data = Lzw(StreamOrder(source, interlaced), c.table_bits, true);
+      Picture picture = DecodeBytes(BuildGif(gif));
+      EXPECT_EQ(picture.bits_per_pixel, c.bits);
+      for (int i = 0; i < 37 * 11; ++i)
+        ASSERT_EQ(picture.Rgb(i % 37, i / 37), TableColour(pixels[static_cast<size_t>(i)], 0)) << i;
+    }
+  }
+}
+
 TEST_F(GifTest, TheReadEntryRefusesWhatTheHostWould) {
-  GifParts deep;
+  GifParts deep;  // 17 colours of a 32-colour table
+  deep.width = 17;
   deep.global_bits = 5;
   deep.code_size = 5;
-  deep.data = Lzw({0}, 5, true);
+  deep.data = Lzw({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 5, true);
   EXPECT_EQ(ReadDirectly(Write("DEEP.GIF", BuildGif(deep)), 100), kTsyeTooManyColours);
   GifParts wide;
   wide.width = 32761;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/lbm/lbm_driver.h"
 #include "tests/support/driver_checks.h"
 
@@ -21,15 +22,14 @@ using drivers_test::ReadBytes;
 
 // --- Building IFF files here --------------------------------------------------------------
 
-void PutBig16(std::vector<uint8_t>* out, uint32_t v) {
-  out->insert(out->end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+// Appends a big-endian number.
+void AppendBig16(std::vector<uint8_t>* out, uint32_t v) {
+  out->resize(out->size() + 2);
+  PutBig16(out->data() + out->size() - 2, v);
 }
-void PutBig32(std::vector<uint8_t>* out, uint32_t v) {
-  PutBig16(out, v >> 16);
-  PutBig16(out, v);
-}
-uint32_t GetBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+void AppendBig32(std::vector<uint8_t>* out, uint32_t v) {
+  out->resize(out->size() + 4);
+  PutBig32(out->data() + out->size() - 4, v);
 }
 
 struct Chunk {
@@ -42,26 +42,26 @@ std::vector<uint8_t> Form(const std::string& type, const std::vector<Chunk>& chu
   std::vector<uint8_t> body(type.begin(), type.end());
   for (const Chunk& c : chunks) {
     body.insert(body.end(), c.id.begin(), c.id.end());
-    PutBig32(&body, c.length >= 0 ? static_cast<uint32_t>(c.length)
-                                  : static_cast<uint32_t>(c.data.size()));
+    AppendBig32(&body, c.length >= 0 ? static_cast<uint32_t>(c.length)
+                                     : static_cast<uint32_t>(c.data.size()));
     body.insert(body.end(), c.data.begin(), c.data.end());
     if (c.data.size() & 1) body.push_back(0);
   }
   std::vector<uint8_t> out = {'F', 'O', 'R', 'M'};
-  PutBig32(&out, static_cast<uint32_t>(body.size()));
+  AppendBig32(&out, static_cast<uint32_t>(body.size()));
   out.insert(out.end(), body.begin(), body.end());
   return out;
 }
 
 Chunk Bmhd(int width, int height, int planes, int masking = 0, int compression = 0) {
   Chunk c{"BMHD", {}};
-  PutBig16(&c.data, static_cast<uint32_t>(width));
-  PutBig16(&c.data, static_cast<uint32_t>(height));
-  PutBig32(&c.data, 0);  // position
+  AppendBig16(&c.data, static_cast<uint32_t>(width));
+  AppendBig16(&c.data, static_cast<uint32_t>(height));
+  AppendBig32(&c.data, 0);  // position
   c.data.insert(c.data.end(), {static_cast<uint8_t>(planes), static_cast<uint8_t>(masking),
                                static_cast<uint8_t>(compression), 0, 0, 0, 10, 11});
-  PutBig16(&c.data, static_cast<uint32_t>(width));
-  PutBig16(&c.data, static_cast<uint32_t>(height));
+  AppendBig16(&c.data, static_cast<uint32_t>(width));
+  AppendBig16(&c.data, static_cast<uint32_t>(height));
   return c;
 }
 
@@ -251,8 +251,8 @@ TEST_F(LbmTest, WritesBmhdCmapAndBodyPackedUnlessOptionBitZeroIsSet) {
     EXPECT_EQ(layout.chunks[2].first, "BODY");
     const std::vector<uint8_t>& bmhd = layout.chunks[0].second;
     ASSERT_EQ(bmhd.size(), 20u);
-    EXPECT_EQ(bmhd[0] << 8 | bmhd[1], c.width);
-    EXPECT_EQ(bmhd[2] << 8 | bmhd[3], height);
+    EXPECT_EQ(GetBig16(bmhd.data()), c.width);
+    EXPECT_EQ(GetBig16(bmhd.data() + 2), height);
     EXPECT_EQ(bmhd[8], c.planes);
     EXPECT_EQ(bmhd[9], 0) << "masking";
     EXPECT_EQ(bmhd[10], c.packed ? 1 : 0) << "compression";
@@ -485,11 +485,13 @@ TEST_F(LbmTest, EscInTheSinkCancels) {
 }
 
 TEST_F(LbmTest, TheReadEntryRefusesWhatTheHostWould) {
-  Picture picture = BandedPicture(16, 1, 4, 37);
+  // Five planes of 17 colours (of the grey ramp a file without CMAP gets): pixels 0 to 15 take
+  // colours 0 to 15, and the fifth plane gives pixel 16 another.
+  Picture picture = BandedPicture(17, 1, 4, 37);
   std::vector<uint8_t> row = PlanarBody(picture, 4, false, false);
   std::vector<uint8_t> five = row;
-  five.insert(five.end(), {0, 0});
-  EXPECT_EQ(ReadDirectly(Write("DEEP.LBM", Form("ILBM", {Bmhd(16, 1, 5), {"BODY", five}})), 9),
+  five.insert(five.end(), {0, 0, 0x80, 0});
+  EXPECT_EQ(ReadDirectly(Write("DEEP.LBM", Form("ILBM", {Bmhd(17, 1, 5), {"BODY", five}})), 9),
             kTsyeTooManyColours);
   std::vector<uint8_t> wide(32762 / 8 * 4 + 4, 0);
   EXPECT_EQ(ReadDirectly(Write("WIDE.LBM", Form("ILBM", {Bmhd(32761, 1, 1), {"BODY", wide}})), 9),

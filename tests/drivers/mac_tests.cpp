@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/mac/mac_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 
 namespace {
@@ -63,10 +65,7 @@ Rgb OnThePage(const Picture& picture) {
   return page;
 }
 
-uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b.at(at)) << 24 | b.at(at + 1) << 16 | b.at(at + 2) << 8 |
-         b.at(at + 3);
-}
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) { return GetBig32(b.data() + at); }
 
 // CRC-16/XMODEM, computed here bit by bit from its definition.
 uint16_t Crc(const std::vector<uint8_t>& b, size_t count) {
@@ -93,7 +92,7 @@ class MacTest : public DriverTest {
 
 TEST_F(MacTest, CorpusFilesBehaveAsListed) {
   std::vector<CorpusFile> files = Corpus("mac");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << CorpusDir();
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path + " (" + file.kind + ")");
     ExpectAsListed(kMacDriver, file);

@@ -1,12 +1,15 @@
 // The PCX driver: the sample corpus, round trips, netpbm both ways, crafted and lying files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/pcx/pcx_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -38,11 +41,6 @@ struct Fields {
   int planes = 1, bytes_per_line = 2;
   bool no_palette = false;
 };
-
-void Put16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 std::vector<uint8_t> File(const Fields& f, const std::vector<uint8_t>& data) {
   std::vector<uint8_t> file(128, 0);
@@ -167,7 +165,8 @@ TEST_F(Pcx, LyingFilesGiveAResultCode) {
       {"run past the end of the file", File({.ymax = 99}, {0xFF, 0}), kTsyeOk, kTsyeErrorReading},
       {"huge lines, little data", File({.planes = 4, .bytes_per_line = 65535}, {0xFF, 0, 1}),
        kTsyeOk, kTsyeErrorReading},
-      {"8-bit", File({.bits = 8, .bytes_per_line = 16}, two_rows), kTsyeOk, kTsyeTooManyColours},
+      {"8-bit, data cut short", File({.bits = 8, .bytes_per_line = 16}, two_rows), kTsyeOk,
+       kTsyeErrorReading},
       {"24-bit", File({.bits = 8, .planes = 3, .bytes_per_line = 16}, two_rows), kTsyeOk,
        kTsyeTooManyColours},
   };
@@ -240,7 +239,7 @@ TEST_F(Pcx, PaletteFromTheHeaderOrTheDefaults) {
 
 TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("pcx");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kPcxDriver, file);
@@ -248,14 +247,57 @@ TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
 }
 
 // The 8-bit file's palette is the one at the end of the file, marker 0Ch and 768 bytes.
-TEST_F(Pcx, EightBitFileReportsItsEndPalette) {
-  std::vector<uint8_t> file = File({.bits = 8, .xmax = 1, .ymax = 0, .bytes_per_line = 2}, {7, 9});
-  file.push_back(0x0C);
-  for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
-  Picture picture;
-  ASSERT_EQ(drivers_test::Information(kPcxDriver, Write("DEEP.PCX", file), &picture), kTsyeOk);
-  EXPECT_EQ(picture.bits_per_pixel, 8);
-  for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], static_cast<uint8_t>(i * 7)) << i;
+// An 8-bit file of 17 colours reports its end palette whole for the host to refuse; one of
+// fewer colours reports the planes and the palette of the colours its pixels use, lowest index
+// first, and opens with them.
+TEST_F(Pcx, EightBitFileReportsItsColours) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> pixels;  // one row
+    int bits;
+  };
+  std::vector<uint8_t> seventeen;
+  for (int i = 0; i < 17; ++i) seventeen.push_back(static_cast<uint8_t>(i * 3));
+  const Case cases[] = {
+      {"17 colours", seventeen, 8},
+      {"2 colours", {9, 7, 9}, 1},
+      {"3 colours", {200, 7, 9, 7}, 2},
+      {"5 colours", {5, 4, 3, 2, 1}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t width = static_cast<uint32_t>(c.pixels.size());
+    std::vector<uint8_t> data;
+    for (uint8_t v : c.pixels) data.insert(data.end(), {0xC1, v});  // every byte as a run of 1
+    std::vector<uint8_t> file = File({.bits = 8,
+                                      .xmax = static_cast<int>(width - 1),
+                                      .ymax = 0,
+                                      .bytes_per_line = static_cast<int>(width)},
+                                     data);
+    file.push_back(0x0C);
+    for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
+    std::string path = Write("DEEP.PCX", file);
+    Picture picture;
+    ASSERT_EQ(drivers_test::Information(kPcxDriver, path, &picture), kTsyeOk);
+    EXPECT_EQ(picture.bits_per_pixel, c.bits);
+    if (c.bits == 8) {
+      for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], static_cast<uint8_t>(i * 7)) << i;
+      continue;
+    }
+    std::vector<uint8_t> firsts = c.pixels;  // the colours used, lowest index first
+    std::sort(firsts.begin(), firsts.end());
+    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
+    for (size_t k = 0; k < firsts.size(); ++k)
+      for (int channel = 0; channel < 3; ++channel)
+        EXPECT_EQ(picture.palette[3 * k + channel],
+                  static_cast<uint8_t>((3 * firsts[k] + channel) * 7));
+    Picture opened;
+    ASSERT_EQ(CleanDecode(path, &opened), kTsyeOk);
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* p = &opened.palette[3 * opened.At(static_cast<int>(x), 0)];
+      EXPECT_EQ(p[0], static_cast<uint8_t>(3 * c.pixels[x] * 7)) << x;
+    }
+  }
 }
 
 // --- Writing ----------------------------------------------------------------------------------
@@ -319,10 +361,10 @@ TEST_F(Pcx, WrittenHeaderHasEvenLinesAndThePalette) {
     EXPECT_EQ(bytes[2], 1);
     EXPECT_EQ(bytes[3], 1);
     EXPECT_EQ(bytes[65], 4);
-    int bytes_per_line = bytes[66] | bytes[67] << 8;
+    int bytes_per_line = Get16(&bytes[66]);
     EXPECT_EQ(bytes_per_line % 2, 0);
     EXPECT_GE(bytes_per_line, (width + 7) / 8);
-    EXPECT_EQ((bytes[8] | bytes[9] << 8) + 1, width);
+    EXPECT_EQ(Get16(&bytes[8]) + 1, width);
     EXPECT_TRUE(std::equal(saved.palette.begin(), saved.palette.begin() + 48, bytes.begin() + 16));
   }
 }

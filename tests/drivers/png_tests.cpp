@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "drivers/common/bytes.h"
 #include "drivers/png/png_driver.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 #include "tests/support/program_runner.h"
 
@@ -147,16 +149,57 @@ TEST_F(Png, OpenableKindsOpen) {
 }
 
 // Deeper images report a depth above 4 and are refused by both the host and entry 1.
+// 8-bit palette and grey images of at most 16 colours open with the fewest planes that hold
+// them; a palette that repeats its colours counts each colour once.
+TEST_F(Png, EightBitImagesOfFewColoursOpen) {
+  struct Case {
+    const char* what;
+    Kind kind;
+    int levels;  // index values the pixels take
+    int bits;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"palette of 200, 3 used", {.depth = 8, .palette_entries = 200}, 3, 2},
+      {"palette of 200, 16 used", {.depth = 8, .palette_entries = 200}, 16, 4},
+      {"palette of 200, 40 used, 16 colours", {.depth = 8, .palette_entries = 200}, 40, 4},
+      {"grey, 5 levels", {.colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8}, 5, 3},
+      {"grey, 2 levels, interlaced", {.colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8,
+                                      .interlaced = true}, 2, 1},
+  };
+  // clang-format on
+  std::vector<uint8_t> file_palette = DistinctPalette();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto rows = Pattern(19, 7, c.levels);
+    std::string path = Write("FEW.PNG", MakePng(c.kind, rows));
+    Picture picture;
+    ASSERT_EQ(CleanDecode(path, &picture), kTsyeOk);
+    EXPECT_EQ(picture.bits_per_pixel, c.bits);
+    drivers_test::Rgb expected;
+    expected.width = 19;
+    expected.height = 7;
+    for (const auto& row : rows)
+      for (uint8_t v : row) {
+        const uint8_t* p = &file_palette[3 * (v % 16)];
+        expected.pixels.push_back(c.kind.colour_type == PNG_COLOR_TYPE_GRAY
+                                      ? v * 0x010101u
+                                      : static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]));
+      }
+    ExpectSameColours(picture, expected);
+  }
+}
+
 TEST_F(Png, DeepKindsAreRefused) {
   struct Case {
     const char* what;
     Kind kind;
     int bits;
+    int levels = 2;
   };
   // clang-format off
   const Case cases[] = {
-      {"palette, 8 bits", {.depth = 8, .palette_entries = 200}, 8},
-      {"grey, 8 bits", {.colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8}, 8},
+      {"grey, 8 bits, 17 levels", {.colour_type = PNG_COLOR_TYPE_GRAY, .depth = 8}, 8, 17},
       {"grey, 16 bits", {.colour_type = PNG_COLOR_TYPE_GRAY, .depth = 16}, 16},
       {"grey and alpha, 8 bits", {.colour_type = PNG_COLOR_TYPE_GRAY_ALPHA, .depth = 8}, 8},
       {"RGB, 8 bits", {.colour_type = PNG_COLOR_TYPE_RGB, .depth = 8}, 24},
@@ -167,7 +210,7 @@ TEST_F(Png, DeepKindsAreRefused) {
   std::vector<uint8_t> file_palette = DistinctPalette();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string path = Write("DEEP.PNG", MakePng(c.kind, Pattern(9, 3, 2)));
+    std::string path = Write("DEEP.PNG", MakePng(c.kind, Pattern(9, 3, c.levels)));
     Picture picture;
     ASSERT_EQ(drivers_test::Decode(kPngDriver, path, &picture), kTsyeTooManyColours);
     EXPECT_EQ(picture.bits_per_pixel, c.bits);
@@ -223,7 +266,7 @@ TEST_F(Png, EscFromTheSinkCancels) {
 
 // The chunk starting at `at` (its length field) of a PNG file, with its CRC made right again.
 void FixCrc(std::vector<uint8_t>& file, size_t at) {
-  uint32_t length = file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+  uint32_t length = GetBig32(&file[at]);
   uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + at + 4, length + 4));
   for (int i = 0; i < 4; ++i) file[at + 8 + length + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
 }
@@ -232,7 +275,7 @@ void FixCrc(std::vector<uint8_t>& file, size_t at) {
 size_t FindChunk(const std::vector<uint8_t>& file, const char* type) {
   for (size_t at = 8; at + 8 <= file.size();) {
     if (std::memcmp(&file[at + 4], type, 4) == 0) return at;
-    uint32_t length = file[at] << 24 | file[at + 1] << 16 | file[at + 2] << 8 | file[at + 3];
+    uint32_t length = GetBig32(&file[at]);
     at += 12 + length;
   }
   return 0;
@@ -352,7 +395,7 @@ TEST_F(Png, FailedAllocationsWhileReadingGiveNoMemory) {
 
 TEST_F(Png, CorpusFilesBehaveAsTheManifestSays) {
   std::vector<drivers_test::CorpusFile> files = drivers_test::Corpus("png");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << drivers_test::CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << drivers_test::CorpusDir();
   for (const drivers_test::CorpusFile& file : files) {
     SCOPED_TRACE(file.path);
     drivers_test::ExpectAsListed(kPngDriver, file);
@@ -384,11 +427,6 @@ TEST_F(Png, RoundTripsKeepPixelsAndPalette) {
   }
 }
 
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-  return static_cast<uint32_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 |
-         bytes[at + 3];
-}
-
 // A palette image of 1, 2 or 4 bits, not interlaced, with 2^planes palette entries and the
 // creator text the host put in the record as its "Software".
 TEST_F(Png, WrittenFilesArePaletteImages) {
@@ -401,18 +439,18 @@ TEST_F(Png, WrittenFilesArePaletteImages) {
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(e2e::ReadFile(path, &bytes));
     ASSERT_GT(bytes.size(), 33u);
-    EXPECT_EQ(Get32(bytes, 16), static_cast<uint32_t>(size.width));
-    EXPECT_EQ(Get32(bytes, 20), static_cast<uint32_t>(size.height));
+    EXPECT_EQ(GetBig32(bytes.data() + 16), static_cast<uint32_t>(size.width));
+    EXPECT_EQ(GetBig32(bytes.data() + 20), static_cast<uint32_t>(size.height));
     EXPECT_EQ(bytes[24], size.planes == 3 ? 4 : size.planes);  // depth
     EXPECT_EQ(bytes[25], PNG_COLOR_TYPE_PALETTE);
     EXPECT_EQ(bytes[28], PNG_INTERLACE_NONE);
     size_t plte = FindChunk(bytes, "PLTE");
     ASSERT_NE(plte, 0u);
-    EXPECT_EQ(Get32(bytes, plte), 3u << size.planes);
+    EXPECT_EQ(GetBig32(bytes.data() + plte), 3u << size.planes);
     size_t text = FindChunk(bytes, "tEXt");
     ASSERT_NE(text, 0u);
     const char expected[] = "Software\0Tessary 16 1.0e";
-    EXPECT_EQ(Get32(bytes, text), sizeof expected - 1);
+    EXPECT_EQ(GetBig32(bytes.data() + text), sizeof expected - 1);
     EXPECT_EQ(std::memcmp(&bytes[text + 8], expected, sizeof expected - 1), 0);
     EXPECT_NE(FindChunk(bytes, "IEND"), 0u);
   }

@@ -8,6 +8,7 @@
 
 #include "drivers/tif/tif_driver.h"
 #include "platform/farheap.h"
+#include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
 
 namespace {
@@ -92,7 +93,7 @@ class TifTest : public DriverTest {
 
 TEST_F(TifTest, CorpusFilesBehaveAsListed) {
   std::vector<CorpusFile> files = Corpus("tif");
-  if (files.empty()) GTEST_SKIP() << "no sample corpus at " << CorpusDir();
+  if (files.empty()) TSYE_CORPUS_MISSING() << "no sample corpus at " << CorpusDir();
   for (const CorpusFile& file : files) {
     SCOPED_TRACE(file.path + " (" + file.kind + ")");
     ExpectAsListed(kTifDriver, file);

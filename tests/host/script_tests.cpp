@@ -32,7 +32,9 @@ const BadLine kBadLines[] = {
     {"key alt+", 1, "unknown key"},
     {"key ctrl+1", 1, "no code for \"ctrl+1\""},
     {"type", 1, "missing text"},
-    {"type caf\xC3\xA9", 1, "no key types the character C3h"},
+    {"type 10 \xE2\x82\xAC", 1, "no key types the character \"\xE2\x82\xAC\""},
+    {"type caf\xC3", 1, "no key types the character \"\xC3\""},
+    {"type \xC0\xA0", 1, "no key types the character"},
     {"hold shift", 1, "\"shift\" is not a shift key"},
     {"release", 1, "missing argument"},
     {"wait", 1, "missing argument"},
@@ -178,6 +180,14 @@ TEST(ScriptRunner, TypedKeysWaitForRoomInTheBuffer) {
       "key 2368;key 1769;", "", "key 0221;", "move 3 3;", "exit;",
   };
   EXPECT_EQ(RunScript("type hi!\nmove 3 3\n", {2, 0, 1}), expected);
+}
+
+TEST(ScriptRunner, CharactersBeyondTheUsLayoutAreTypedAsTheirCodePageCodes) {
+  // e acute, pound, sharp s; then an ASCII letter as its key.
+  std::vector<std::string> expected = {"key 0082;key 009C;key 00E1;key 1E61;", "exit;"};
+  EXPECT_EQ(RunScript("type \xC3\xA9\xC2\xA3\xC3\x9F"
+                      "a\n"),
+            expected);
 }
 
 TEST(ScriptRunner, WaitHoldsTheInputForItsTime) {

@@ -5,35 +5,25 @@
 #include "imagestore/image_store.h"
 #include "platform/ems.h"
 #include "platform/farheap.h"
+#include "platform/little_endian.h"
 #include "platform/machine.h"
 #include "platform/xms.h"
-#include "shell/config_block.h"
 
 namespace {
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+constexpr uint16_t kReserveKb = 12;
 
 class ImageStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_config = g_config;
-    machine::PowerOn();
-  }
-  void TearDown() override {
-    machine::PowerOff();
-    g_config = saved_config;
-  }
-  void UseMemory(uint16_t kind) {
-    g_config.image_memory = kind;
-    ChooseBackend(kind);
-  }
+  void SetUp() override { machine::PowerOn(); }
+  void TearDown() override { machine::PowerOff(); }
+  void UseMemory(uint16_t kind) { ChooseBackend(kind, kReserveKb); }
   // A 4-plane picture `width` pixels wide, as Open makes them.
   ImageBuffer* Picture(uint16_t width, uint16_t height, uint32_t extra = 0) {
     uint16_t plane_row = static_cast<uint16_t>((width + 7) / 8);
     return AllocatePicture(width, height, plane_row, static_cast<uint16_t>(4 * plane_row), 4,
                            extra);
   }
-  ConfigBlock saved_config;
 };
 
 TEST_F(ImageStoreTest, StrideIsTheRowRoundedUpToSixteen) {
@@ -67,7 +57,7 @@ TEST_F(ImageStoreTest, ConventionalAllocationMustLeaveMoreThanTheReserve) {
 
   uint32_t total = 80u * 4 * 100;  // 640 x 100, 4 planes
   uint32_t free_after_record = farheap::CoreLeft() - record_cost;
-  uint32_t exact = free_after_record - total - 1024u * g_config.conventional_reserve_kb;
+  uint32_t exact = free_after_record - total - 1024u * kReserveKb;
   EXPECT_EQ(Picture(640, 100, exact), nullptr) << "exactly the reserve left: refused";
   EXPECT_EQ(farheap::CoreLeft(), before) << "a refused picture leaves nothing behind";
   ImageBuffer* p = Picture(640, 100, exact - 1);
@@ -166,8 +156,7 @@ TEST_F(ImageStoreTest, NoFallBackBetweenKinds) {
 }
 
 TEST_F(ImageStoreTest, UnknownMemoryCodeUsesConventionalMemoryWithoutTheReserve) {
-  g_config.image_memory = 7;
-  ChooseBackend(7);
+  ChooseBackend(7, kReserveKb);
   EXPECT_STREQ(g_memory_backend.name, "DOS");
   ImageBuffer* p = Picture(640, 4);
   ASSERT_NE(p, nullptr);

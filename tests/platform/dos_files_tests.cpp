@@ -472,6 +472,12 @@ TEST_F(DosDrives, CurrentDirectoryPerDrive) {
   EXPECT_EQ(fs::path(host), fs::canonical(OnC("ONE/TWO")) / "NEW.PCX");
 }
 
+// The working directory for one test, put back afterwards.
+struct RestoreCwd {
+  fs::path saved = fs::current_path();
+  ~RestoreCwd() { fs::current_path(saved); }
+};
+
 TEST_F(DosDrives, StartDirectoryComesFromTheHostWorkingDirectory) {
   fs::create_directories(OnC("Work/Pics"));
   fs::create_directories(OnC("Work/LongDirectoryName"));
@@ -489,10 +495,7 @@ TEST_F(DosDrives, StartDirectoryComesFromTheHostWorkingDirectory) {
       {"Work/LongDirectoryName", "F:\\"},
       {deep, "F:\\"},  // 66 characters
   };
-  struct RestoreCwd {
-    fs::path saved = fs::current_path();
-    ~RestoreCwd() { fs::current_path(saved); }
-  } restore;
+  RestoreCwd restore;
   for (const Case& c : cases) {
     ASSERT_EQ(chdir(OnC(c.host).c_str()), 0);
     dos::Reset();
@@ -502,4 +505,134 @@ TEST_F(DosDrives, StartDirectoryComesFromTheHostWorkingDirectory) {
   EXPECT_EQ(ReadAll("HERE.TXT"), "here");
 }
 
+TEST_F(DosDrives, HostPathsOnTheCommandLineBecomeTheDosPathsOfTheSameFiles) {
+  Touch(OnC("work/pics/p4plane.pcx"), "p4");
+  Touch(OnC("work/a.txt"), "a");
+  Touch(OnC("top.txt"), "top");
+  Touch(OnC("Long Folder/x.pcx"), "x");
+  Touch(OnC("work/pics/long-name.pcx"), "long");
+  RestoreCwd restore;
+  ASSERT_EQ(chdir(OnC("work").c_str()), 0);
+  dos::Reset();
+  struct Case {
+    std::string argument;
+    std::string expected;
+    std::string contents;  // read through the DOS path, when it names a file
+  };
+  // C: and E: are mapped, so a folder without a DOS spelling gets D:.
+  const Case cases[] = {
+      {"pics/p4plane.pcx", "C:\\WORK\\PICS\\P4PLANE.PCX", "p4"},
+      {"pics/new.pcx", "C:\\WORK\\PICS\\NEW.PCX", ""},  // to be made: its folder exists
+      {"./a.txt", "C:\\WORK\\A.TXT", "a"},
+      {"../top.txt", "C:\\TOP.TXT", "top"},
+      {"pics/../../work/./a.txt", "C:\\WORK\\A.TXT", "a"},
+      {OnC("work/pics").string(), "C:\\WORK\\PICS", ""},
+      {OnC("top.txt").string(), "C:\\TOP.TXT", "top"},
+      {OnC("Long Folder/x.pcx").string(), "D:\\X.PCX", "x"},
+      {"/EMS", "/EMS", ""},
+      {"/g87", "/g87", ""},
+      {"..\\TOP.TXT", "..\\TOP.TXT", ""},                // a DOS path: the program's own
+      {"a.TXT", "a.TXT", ""},                            // no such host name: the DOS lookup's
+      {"pics/long-name.pcx", "pics/long-name.pcx", ""},  // no DOS name can name it
+  };
+  for (const Case& c : cases) {
+    char out[128];
+    dos::CommandLineArgument(c.argument.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), c.expected) << c.argument;
+    if (!c.contents.empty()) {
+      EXPECT_EQ(ReadAll(out), c.contents) << c.argument;
+    }
+  }
+}
+
+TEST_F(DosDrives, FoldersThatDifferOnlyInCaseLeadBackToTheOneStartedInOrNamed) {
+  Touch(OnC("cs/pics/SMALL.TXT"), "lower folder");
+  Touch(OnC("cs/PICS/SMALL.TXT"), "upper folder");
+  Touch(OnC("cs/PICS/ONLY.TXT"), "only upper");
+  Touch(OnC("tw/pics/SMALL.TXT"), "lower folder");
+  Touch(OnC("tw/PICS/SMALL.TXT"), "upper folder");
+  Touch(OnC("tw/PICS/small.txt"), "upper folder, lower name");
+  RestoreCwd restore;
+  ASSERT_EQ(chdir(OnC("cs/pics").c_str()), 0);
+  dos::Reset();
+  EXPECT_EQ(Cwd(), "C:\\CS\\PICS");
+  EXPECT_EQ(ReadAll("C:\\CS\\PICS\\SMALL.TXT"), "lower folder");
+  EXPECT_EQ(ReadAll("SMALL.TXT"), "lower folder");
+  EXPECT_EQ(Names("C:\\CS\\PICS\\*.*", 0), (std::set<std::string>{"SMALL.TXT"}));
+  int handle = dos::Create("C:\\CS\\PICS\\NEW.TXT", 0);
+  ASSERT_GE(handle, 0);
+  dos::Close(handle);
+  EXPECT_TRUE(fs::exists(OnC("cs/pics/NEW.TXT"))) << "made where the user is";
+
+  // Named on the command line: the folder and the file named, each beside its twin.
+  ASSERT_EQ(chdir(OnC("tw").c_str()), 0);
+  dos::Reset();
+  char out[128];
+  dos::CommandLineArgument("PICS/small.txt", out, sizeof out);
+  EXPECT_EQ(std::string(out), "C:\\TW\\PICS\\SMALL.TXT");
+  EXPECT_EQ(ReadAll(out), "upper folder, lower name");
+  // The twin named next cannot have that spelling too: it gets a drive of its own.
+  dos::CommandLineArgument("pics/SMALL.TXT", out, sizeof out);
+  EXPECT_EQ(std::string(out), "D:\\SMALL.TXT");
+  EXPECT_EQ(ReadAll(out), "lower folder");
+  EXPECT_EQ(ReadAll("C:\\TW\\PICS\\SMALL.TXT"), "upper folder, lower name");
+  // Elsewhere the spelling as written comes before a match in another case.
+  EXPECT_EQ(ReadAll("C:\\CS\\PICS\\ONLY.TXT"), "only upper");
+}
+
+TEST_F(DosDrives, FullPathsAreNormalised) {
+  fs::create_directories(OnC("work/pics"));
+  dos::SetCurrentDrive(2);
+  ASSERT_TRUE(dos::ChangeDirectory("C:\\WORK"));
+  struct Case {
+    const char* path;
+    const char* expected;  // null: refused
+  };
+  const Case cases[] = {
+      {"x.pcx", "C:\\WORK\\X.PCX"},
+      {"..\\x.pcx", "C:\\X.PCX"},
+      {"c:pics\\..\\a.txt", "C:\\WORK\\A.TXT"},
+      {"\\A\\.\\B\\..\\C.TXT", "C:\\A\\C.TXT"},
+      {"pics/new.pcx", "C:\\WORK\\PICS\\NEW.PCX"},
+      {"E:x", "E:\\X"},
+      {"C:\\..\\X", nullptr},
+      {"toolongname.pcx", nullptr},
+  };
+  for (const Case& c : cases) {
+    char out[128];
+    const bool ok = dos::FullPath(c.path, out, sizeof out);
+    EXPECT_EQ(ok, c.expected != nullptr) << c.path;
+    if (ok && c.expected) {
+      EXPECT_EQ(std::string(out), c.expected) << c.path;
+    }
+  }
+}
+
 }  // namespace
+
+// One rule for names everywhere: the extension is what follows the first '.' of the file name,
+// whatever the directories are called; letters are upper-cased by the ASCII rule alone.
+TEST(DosNames, ExtensionIsAfterTheFirstDotOfTheFileName) {
+  struct Case {
+    const char* path;
+    const char* extension;  // null: none
+  } cases[] = {
+      {"PIC.PCX", "PCX"}, {"C:\\MY.DIR\\PIC.GIF", "GIF"}, {"D:PIC.LBM", "LBM"},
+      {"A.B.C", "B.C"},   {"C:\\DIR.X\\NAME", nullptr},   {"NAME", nullptr},
+      {"NAME.", ""},      {"a/b.c/d.tif", "tif"},         {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path ? c.path : "(null)");
+    const char* extension = dos::ExtensionOf(c.path);
+    if (!c.extension) {
+      EXPECT_EQ(extension, nullptr);
+    } else {
+      ASSERT_NE(extension, nullptr);
+      EXPECT_STREQ(extension, c.extension);
+    }
+  }
+  EXPECT_EQ(dos::Upper('a'), 'A');
+  EXPECT_EQ(dos::Upper('z'), 'Z');
+  EXPECT_EQ(dos::Upper('.'), '.');
+  EXPECT_EQ(dos::Upper(static_cast<char>(0x84)), static_cast<char>(0x84)) << "no locale rule";
+}

@@ -18,10 +18,13 @@ class Printer : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     for (const char* name : {"TSYE_LPT1", "TSYE_LPT2", "TSYE_LPT3"}) unsetenv(name);
+    // A command that stops reading fails its port after a fifth of a second, not three.
+    printer::SetTimeouts({.write_ms = 200, .end_ms = 5000, .kill_ms = 1000});
   }
 
   void TearDown() override {
     printer::CloseAll();
+    printer::SetTimeouts({});
     for (const char* name : {"TSYE_LPT1", "TSYE_LPT2", "TSYE_LPT3"}) unsetenv(name);
     fs::remove_all(dir_);
   }
@@ -65,8 +68,13 @@ TEST_F(Printer, PipesEveryByteIntoACommand) {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
   Print(1, bytes);
+  // Far more than a buffer's worth without a status call between the bytes.
+  std::string bulk;
+  for (int i = 0; i < 100000; ++i) bulk += static_cast<char>('a' + i % 26);
+  for (char c : bulk)
+    ASSERT_EQ(printer::PrintCharacter(1, static_cast<uint8_t>(c)), printer::kReady);
   printer::CloseAll();  // waits for the command
-  EXPECT_EQ(ReadHost(dir_ / "piped"), bytes);
+  EXPECT_EQ(ReadHost(dir_ / "piped"), bytes + bulk);
 }
 
 TEST_F(Printer, DefaultIsAFileInTheStartDirectory) {

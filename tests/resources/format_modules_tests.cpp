@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +14,8 @@
 
 #include "platform/farheap.h"
 #include "resources/format_modules.h"
+#include "resources/module_digest.h"
+#include "tests/support/corpus.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 
@@ -46,9 +50,10 @@ TEST(FormatModules, RegistersTheFirstTwentyWithAGoodMagic) {
   std::vector<uint8_t> bad = FormatModule("VORNXXXX", "BAD", "Wrong magic");
   ASSERT_EQ(AddResource(handle, "IFMT", 100, static_cast<uint16_t>(bad.size()), bad.data()), 1);
   for (int i = 0; i < 21; ++i) {
-    std::string extension = "F" + std::to_string(10 + i);
-    std::string name = "Format number " + std::to_string(i);
-    std::vector<uint8_t> data = FormatModule("VORNIFMT", extension.c_str(), name.c_str());
+    char extension[4], name[24];
+    std::snprintf(extension, sizeof extension, "F%d", 10 + i);
+    std::snprintf(name, sizeof name, "Format number %d", i);
+    std::vector<uint8_t> data = FormatModule("VORNIFMT", extension, name);
     ASSERT_EQ(AddResource(handle, "IFMT", static_cast<uint32_t>(i),
                           static_cast<uint16_t>(data.size()), data.data()),
               1);
@@ -116,12 +121,12 @@ std::vector<uint8_t> HostBytes(const std::string& path) {
 
 std::string PackedPcxPath() { return std::string(TSYE_BINARY_DIR) + "/modules/PCX.IFM"; }
 
-// What the build packed: the header in plain form, the shared object scrambled with the key the
-// program holds.
+// What the build packed: the header in plain form, then the digest of the shared object and the
+// object itself, scrambled with the key the program holds.
 TEST(ModulePacker, PackedPcxModuleHasItsHeaderAndScrambledBody) {
   std::vector<uint8_t> packed = HostBytes(PackedPcxPath());
   std::vector<uint8_t> module = HostBytes(TSYE_PCX_MODULE);
-  ASSERT_EQ(packed.size(), 8 + kModuleHeaderSize + module.size());
+  ASSERT_EQ(packed.size(), 8 + kModuleHeaderSize + kModuleDigestSize + module.size());
   EXPECT_EQ(std::string(packed.begin(), packed.begin() + 8), "VORNIFMT");
   const uint8_t* header = packed.data() + 8;
   EXPECT_EQ(header[0] | header[1] << 8, 3);
@@ -134,27 +139,36 @@ TEST(ModulePacker, PackedPcxModuleHasItsHeaderAndScrambledBody) {
   EXPECT_STREQ(reinterpret_cast<const char*>(header + 50), "PCX");
   std::vector<uint8_t> body(packed.begin() + 8 + kModuleHeaderSize, packed.end());
   ScrambleModuleBody(body.data(), static_cast<uint32_t>(body.size()), ModuleKey());
-  EXPECT_EQ(body, module);
+  uint8_t digest[kModuleDigestSize];
+  PutModuleDigest(digest, module.data(), module.size());
+  EXPECT_TRUE(std::equal(digest, digest + kModuleDigestSize, body.begin()));
+  EXPECT_TRUE(std::equal(module.begin(), module.end(), body.begin() + kModuleDigestSize));
 }
 
-int RunModpack(const std::string& arguments) {
-  return std::system((std::string(MODPACK) + " " + arguments + " >/dev/null 2>&1").c_str());
+// The packer's exit status for `module` -> `out` with the key given as hex digits.
+int RunModpack(const std::string& module, const std::string& out, const char* key) {
+  std::string command = MODPACK;
+  for (const std::string& argument : {module, out, std::string(key)})
+    command.append(" '").append(argument).append("'");
+  command += " >/dev/null 2>&1";
+  return std::system(command.c_str());
 }
+
+constexpr const char* kBuildKey = "5A3C96E1B7D2480F";
 
 TEST(ModulePacker, RefusesWhatCannotBecomeAnEntry) {
   e2e::TempDir dir;
   std::vector<uint8_t> big(65536 - 8 - kModuleHeaderSize, 0x7F);
   ASSERT_TRUE(e2e::WriteFile(dir.File("big.so"), big));
   std::string out = dir.File("OUT.IFM");
-  EXPECT_NE(RunModpack("'" + dir.File("big.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(dir.File("big.so"), out, kBuildKey), 0);
   EXPECT_FALSE(std::filesystem::exists(out));
-  std::string pcx = std::string("'") + TSYE_PCX_MODULE + "' '" + out + "' ";
-  EXPECT_NE(RunModpack(pcx + "5A3C96E1B7D248"), 0);  // a short key
-  EXPECT_NE(RunModpack("'" + dir.File("none.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(TSYE_PCX_MODULE, out, "5A3C96E1B7D248"), 0);  // a short key
+  EXPECT_NE(RunModpack(dir.File("none.so"), out, kBuildKey), 0);
   ASSERT_TRUE(e2e::WriteFile(dir.File("junk.so"), std::vector<uint8_t>(100, 1)));
-  EXPECT_NE(RunModpack("'" + dir.File("junk.so") + "' '" + out + "' 5A3C96E1B7D2480F"), 0);
+  EXPECT_NE(RunModpack(dir.File("junk.so"), out, kBuildKey), 0);
   EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_EQ(RunModpack(pcx + "5A3C96E1B7D2480F"), 0);
+  EXPECT_EQ(RunModpack(TSYE_PCX_MODULE, out, kBuildKey), 0);
   EXPECT_EQ(HostBytes(out), HostBytes(PackedPcxPath()));
 }
 
@@ -291,6 +305,9 @@ TEST_F(FormatLoading, BrokenEntriesLoadAsNull) {
       {"ten entry points", patched(8, {10, 0})},
       {"body stored unscrambled", plain_body},
       {"body not a module", patched(8 + 114, std::vector<uint8_t>(64, 0x55))},
+      {"64 bytes changed in the middle of the body",
+       patched(good.size() / 2, std::vector<uint8_t>(64, 0x55))},
+      {"digest changed", patched(8 + 114 + 3, {0x00, 0x11})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -434,7 +451,7 @@ int StoreRow(const uint8_t* row, uint16_t y) {
 // is named, running from memory with no file left behind, decoding a sample file.
 TEST_F(FormatLoading, PcxModuleFromTheProgramResourcesDecodesASample) {
   std::string sample = std::string(TSYE_CORPUS_DIR) + "/pcx/P4PLANE.PCX";
-  if (!std::filesystem::exists(sample)) GTEST_SKIP() << "no sample corpus";
+  if (!std::filesystem::exists(sample)) TSYE_CORPUS_MISSING() << "no sample corpus";
   std::filesystem::copy_file(std::string(TSYE_BINARY_DIR) + "/dist/TSYE.RES",
                              drive.HostFile("TSYE.RES"));
   std::filesystem::copy_file(sample, drive.HostFile("P4PLANE.PCX"));

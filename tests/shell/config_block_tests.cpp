@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "generated/config_offset.h"
+#include "platform/little_endian.h"
 #include "shell/config_block.h"
 #include "tests/support/program_runner.h"
 
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // The offset the build hands to the configurator points at the block in both the linked
 // program and the installed copy, with the stored values in place.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "imagestore/image_buffer.h"
 #include "shell/config_block.h"
 #include "shell/options.h"
 

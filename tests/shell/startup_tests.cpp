@@ -57,6 +57,21 @@ TEST(Startup, NormalStartShowsTheDesktopInMidGreyAndEndsWithTheScript) {
   EXPECT_EQ(screen.At(600, 4), StartupGrey(15)) << "the menu bar in the paper colour";
 }
 
+TEST(Startup, AnInstallationThatCannotBeWrittenStillStarts) {
+  e2e::TempDir work, installed;
+  const std::string resources = installed.File("TSYE.RES");
+  std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", resources);
+  std::filesystem::permissions(resources, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+  e2e::Run run;
+  run.environment = {{"TSYE_DRIVE_Z", installed.path}};
+  run.script = "wait 100\nshot start.png\n";
+  e2e::RunResult result = e2e::RunProgram(run, work.path);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(std::filesystem::exists(work.File("start.png"))) << "the program reached the loop";
+}
+
 TEST(Startup, SeventeenIconsShowDamagedResourceFileAndExitWithOne) {
   e2e::TempDir work;
   e2e::EmulatedDrive drive;  // the copy of TSYE.RES lives on D:

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <random>
 
+#include "drivers/common/bytes.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 
@@ -65,12 +66,6 @@ void CountedRelease(void* block) {
 }
 const TsyeHostServices kCounted = {CountedOpen,  CountedCreate, CountedClose,    CountedRead,
                                    CountedWrite, CountedSeek,   CountedAllocate, CountedRelease};
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, int v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The read in progress, for the collecting sink.
 Rows* rows_in_progress = nullptr;
@@ -343,6 +338,18 @@ void ExpectRecordsRefused(const TsyeFormatDriver& driver, const std::string& hos
 
 // --- The sample corpus --------------------------------------------------------------------------
 
+// netpbm's decoder for a file of the corpus, by its extension.
+std::string NetpbmDecoderFor(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::pair<const char*, const char*> decoders[] = {
+      {".PCX", "pcxtoppm"},  {".GIF", "giftopnm"}, {".LBM", "ilbmtoppm"},
+      {".TIF", "tifftopnm"}, {".BMP", "bmptopnm"}, {".PNG", "pngtopnm"}};
+  for (auto [known, decoder] : decoders)
+    if (extension == known) return decoder;
+  return "false";
+}
+
 void ExpectAsListed(const TsyeFormatDriver& driver, const CorpusFile& file) {
   Picture picture;
   uint16_t result = CleanDecode(driver, file.path, &picture);
@@ -355,10 +362,22 @@ void ExpectAsListed(const TsyeFormatDriver& driver, const CorpusFile& file) {
     ASSERT_TRUE(ReadReference(file.reference, &reference));
     ExpectSameColours(picture, reference);
   } else if (file.kind == "deep") {
-    EXPECT_EQ(result, kTsyeTooManyColours);
     EXPECT_EQ(picture.width, file.width);
     EXPECT_EQ(picture.height, file.height);
-    EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
+    if (picture.bits_per_pixel >= 1 && picture.bits_per_pixel <= 4) {
+      // A file of up to 8 bits a pixel that uses few enough colours: it opens, with the colours
+      // netpbm's decoder gives it.
+      ASSERT_EQ(result, kTsyeOk);
+      EXPECT_LE(file.bits_per_pixel, 8);
+      e2e::TempDir dir;
+      Rgb reference;
+      ASSERT_TRUE(
+          ToolDecode(NetpbmDecoderFor(file.path), file.path, dir.File("REF.PNM"), &reference));
+      ExpectSameColours(picture, reference);
+    } else {
+      EXPECT_EQ(result, kTsyeTooManyColours);
+      EXPECT_EQ(picture.bits_per_pixel, file.bits_per_pixel);
+    }
   } else {
     EXPECT_NE(result, kTsyeOk);
   }

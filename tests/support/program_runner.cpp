@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,18 @@ TempDir::~TempDir() {
 
 std::string DistDir() { return std::string(TSYE_BINARY_DIR) + "/dist"; }
 
+void KeepShots(const std::string& dir, const std::string& prefix) {
+  const char* keep = std::getenv("TSYE_TEST_SHOT_DIR");
+  if (!keep) return;
+  std::filesystem::create_directories(keep);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png")
+      std::filesystem::copy_file(
+          entry.path(),
+          std::filesystem::path(keep) / (prefix + "-" + entry.path().filename().string()),
+          std::filesystem::copy_options::overwrite_existing);
+}
+
 RunResult RunProgram(const Run& run, const std::string& working_dir) {
   RunResult result;
   std::string script_path = working_dir + "/input.script";
@@ -49,6 +62,12 @@ RunResult RunProgram(const Run& run, const std::string& working_dir) {
     setenv("TSYE_VIDEO", "headless", 1);
     setenv("TSYE_SCRIPT", script_path.c_str(), 1);
     for (const auto& [name, value] : run.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (run.file_size_limit != 0) {
+      rlimit limit;
+      getrlimit(RLIMIT_FSIZE, &limit);
+      limit.rlim_cur = static_cast<rlim_t>(run.file_size_limit);
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     std::string program =
         run.program.find('/') == std::string::npos ? DistDir() + "/" + run.program : run.program;
     std::vector<char*> argv;

@@ -19,6 +19,9 @@ struct Run {
   std::vector<std::string> arguments;
   std::string script;                                            // the lines of the input script
   std::vector<std::pair<std::string, std::string>> environment;  // added to the defaults
+  // The program's file-size limit in bytes (as `ulimit -f` sets it), 0 for none. It stands in
+  // for a disk that fills up: writes beyond it fail.
+  uint64_t file_size_limit = 0;
 };
 
 // A new empty directory under the system's temporary directory, removed by the destructor.
@@ -32,6 +35,10 @@ struct TempDir {
 };
 
 std::string DistDir();  // build/dist of this build
+
+// With TSYE_TEST_SHOT_DIR set, copies the PNG shots of `dir` there, each named
+// "<prefix>-<shot>", so that they can be looked at after the run; otherwise nothing.
+void KeepShots(const std::string& dir, const std::string& prefix);
 
 // Runs the program in `working_dir` with TSYE_VIDEO=headless and the script; gives up after
 // two minutes.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desk/fixed_menus.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
 #include "platform/host_link.h"
@@ -19,8 +20,8 @@
 #include "platform/mouse.h"
 #include "platform/vga.h"
 #include "resources/resource_file.h"
-#include "shell/fixed_menus.h"
 #include "tests/support/emulated_drive.h"
+#include "tests/support/played_input.h"
 #include "tests/support/program_runner.h"
 #include "ui/input.h"
 #include "ui/interface_colours.h"
@@ -28,46 +29,8 @@
 
 namespace {
 
-// The mouse as a list of changes at given times; a poll takes one millisecond. A probe pixel
-// is recorded at every poll.
-struct MouseChange {
-  uint64_t at;
-  int16_t x, y;
-  uint16_t buttons;
-};
-
-struct PlayedHost {
-  std::vector<MouseChange> changes;
-  size_t next = 0;
-  uint64_t clock = 0;
-  Point probe = {-1, -1};
-  std::vector<uint8_t> probed;
-  std::function<void()> on_poll;
-};
-
-PlayedHost host;
-
-void HostPoll() {
-  host.clock += 1;
-  while (host.next < host.changes.size() && host.changes[host.next].at <= host.clock) {
-    const MouseChange& c = host.changes[host.next++];
-    mouse::HostMouseInput(c.x, c.y, c.buttons);
-  }
-  if (host.probe.x >= 0) host.probed.push_back(vga::PixelAt(host.probe.x, host.probe.y));
-  if (host.on_poll) host.on_poll();
-  if (host.clock > 600000) {
-    std::fprintf(stderr, "the menu never closed\n");
-    std::abort();
-  }
-}
-void HostWait(uint32_t milliseconds) { host.clock += milliseconds; }
-uint64_t HostNow() { return host.clock; }
-void HostTone(uint32_t) {}
-bool HostOpenScreen() { return true; }
-void HostCloseScreen() {}
-void HostPointerMoved(int16_t, int16_t) {}
-const HostOps kPlayedHost = {HostPoll,       HostWait,        HostNow,         HostTone,
-                             HostOpenScreen, HostCloseScreen, HostPointerMoved};
+// The user: input at given times (tests/support/played_input.h).
+toolkit_test::TimedHost& host = toolkit_test::Timed();
 
 constexpr int kDesktop = 7;
 
@@ -100,9 +63,9 @@ std::vector<uint8_t> SolidImage(int colour) {
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     calls.clear();
-    InstallHost(&kPlayedHost);
+    InstallHost(toolkit_test::TimedHostOps());
     machine::PowerOn();
     ResetMouse();
     SetKeyFilter(nullptr);
@@ -144,9 +107,9 @@ class MenuTest : public ::testing::Test {
   }
 
   // Plays the changes with the first one as the press that reached the bar.
-  int Run(std::vector<MouseChange> changes) {
-    host.changes = std::move(changes);
-    const MouseChange& press = host.changes.front();
+  int Run(std::vector<toolkit_test::TimedInput> changes) {
+    host.inputs = std::move(changes);
+    const toolkit_test::TimedInput& press = host.inputs.front();
     mouse::HostMouseInput(press.x, press.y, press.buttons);
     return TrackMenu({press.x, press.y});
   }
@@ -178,7 +141,7 @@ TEST_F(MenuTest, PullDownRunsTheItemUnderTheReleaseAfterTheMenuHasGone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     EXPECT_EQ(Run({{0, 20, 5, 1},
                    {20, TextItem(0).x, TextItem(0).y, 1},
                    {40, c.release.x, c.release.y, 1},
@@ -202,7 +165,7 @@ TEST_F(MenuTest, DisabledItemIsNeverInvertedWhileOthersAre) {
   };
   for (Case c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
     SCOPED_TRACE(c.item);
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     host.probe = TextProbe(c.item);
     // Down across every item and back up, then away.
     Run({{0, 20, 5, 1},
@@ -233,7 +196,7 @@ TEST_F(MenuTest, DropDownStaysOpenUntilASecondClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     host.probe = TextProbe(0);
     // Click the title; move over item 0 without a button; then the second click.
     Run({{0, 20, 5, 1},
@@ -258,7 +221,7 @@ TEST_F(MenuTest, GridHandlerGetsTheCellAndTheButtons) {
   struct Case {
     const char* name;
     uint16_t style;
-    std::vector<MouseChange> changes;
+    std::vector<toolkit_test::TimedInput> changes;
     int item, buttons;
   };
   Point c0 = Cell(0), c2 = Cell(2), c3 = Cell(3);
@@ -291,7 +254,7 @@ TEST_F(MenuTest, GridHandlerGetsTheCellAndTheButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     SetMenuStyle(c.style);
     Run(c.changes);
     if (c.item < 0) {
@@ -347,7 +310,7 @@ TEST_F(MenuTest, GridCellsShowTheirImagesOverlaysAndHighlight) {
 TEST_F(MenuTest, PressRightOfTheLastTitleOrOnAnUnknownKindOpensNothing) {
   EXPECT_EQ(Run({{0, 130, 5, 1}, {10, 130, 5, 0}}), 0);
   text.kind = 3;
-  host = PlayedHost{};
+  host = toolkit_test::TimedHost{};
   EXPECT_EQ(Run({{0, 20, 5, 1}, {10, 20, 30, 1}, {20, 20, 30, 0}}), 0);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(vga::PixelAt(60, 30), kDesktop);
@@ -642,13 +605,14 @@ class ProgramMenus : public ::testing::Test {
   std::vector<std::pair<std::string, std::string>> environment;
 };
 
-TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
+TEST_F(ProgramMenus, BarShowsItsTitlesAboveTwoInkLines) {
   e2e::RunResult result = RunScript("");
   ASSERT_EQ(result.status, 0) << result.output;
   e2e::Screen start = Shot("start.png");
   Rendered rendered;
-  const char* titles[] = {" Desk", " File", " Edit", " Extra"};
-  for (int i = 0; i < 4; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
+  // The four fixed menus, then the Fonts and Text menus; Colour and Tools follow them.
+  const char* titles[] = {" Desk", " File", " Edit", " Extra", " Fonts", " Text"};
+  for (int i = 0; i < 6; ++i) rendered.Expect(start, 64 * i, 1, titles[i], 0, 15);
   for (int x = 0; x < 640; x += 7) {
     EXPECT_EQ(start.At(x, 0), Grey(15)) << x;
     EXPECT_EQ(start.At(x, 9), Grey(15)) << x;
@@ -656,7 +620,8 @@ TEST_F(ProgramMenus, BarShowsTheFourTitlesAboveTwoInkLines) {
     EXPECT_EQ(start.At(x, 11), Grey(0)) << x;
     EXPECT_EQ(start.At(x, 12), Grey(7)) << x;
   }
-  for (int x = 256; x < 640; ++x)
+  // Eight menus in all: nothing right of the eighth title's place.
+  for (int x = 64 * 8; x < 640; ++x)
     for (int y = 0; y < 10; ++y) ASSERT_EQ(start.At(x, y), Grey(15)) << "no title at " << x;
 }
 
@@ -719,11 +684,11 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 }
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
-  // y = 10 is the bar's bottom edge, outside it; x = 300 is right of the last title. Then
+  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
   // About and Clipboard are chosen (drop-down) and do nothing yet.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
-      "click 300 5\nwait 30\nshot right.png\n"
+      "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
       "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";

@@ -1,10 +1,16 @@
-#include "shell/fixed_menus.h"
+#include "desk/fixed_menus.h"
 
+#include "brushes/brush_set.h"
 #include "canvas/canvas.h"
+#include "colour/colours.h"
+#include "colour/grid.h"
+#include "colour/palette.h"
 #include "desk/about.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
+#include "imagestore/image_buffer.h"
+#include "printing/print_dialog.h"
 
 namespace {
 
@@ -12,7 +18,6 @@ namespace {
 // keys and do nothing when chosen.
 bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Print(uint16_t) { return false; }
 bool Cut(uint16_t) { return false; }
 bool Copy(uint16_t) { return false; }
 bool Paste(uint16_t) { return false; }
@@ -25,12 +30,6 @@ bool Rotate180(uint16_t) { return false; }
 bool Rotate270(uint16_t) { return false; }
 bool Scale(uint16_t) { return false; }
 bool Smudge(uint16_t) { return false; }
-bool Gradient(uint16_t) { return false; }
-bool SetPalette(uint16_t) { return false; }
-bool ToggleGrid(uint16_t) { return false; }
-bool GridSetup(uint16_t) { return false; }
-bool SetLineWidth(uint16_t) { return false; }  // one command for items 5..11
-bool SetBrush(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
@@ -43,7 +42,17 @@ bool SaveAsCommand(uint16_t) { return SaveDocumentAs(); }
 bool GetInfoCommand(uint16_t) { return GetInfo(); }
 bool FileTypeCommand(uint16_t) { return SetFileType(); }
 bool QuitCommand(uint16_t) { return QuitProgram(); }
+bool PrintCommand(uint16_t) { return Print(); }
 bool FullScreenCommand(uint16_t) { return ToggleFullScreen(); }
+bool GradientCommand(uint16_t) { return SetGradient(); }
+bool GridCommand(uint16_t) { return ToggleGrid(&g_extra_menu.items[kExtraGrid]); }
+bool GridSetupCommand(uint16_t) { return GridSetup(); }
+bool SetPaletteCommand(uint16_t) {
+  const ImageBuffer* picture = DocumentPicture();
+  return picture && SetPalette(g_document.palette, static_cast<uint16_t>(1u << picture->planes));
+}
+bool SetBrushCommand(uint16_t) { return SetBrush(); }
+bool LineWidthCommand(uint16_t item) { return SetLineWidth(&g_extra_menu, item); }  // items 5..11
 
 bool Separator(uint16_t) { return false; }
 
@@ -72,7 +81,7 @@ Menu g_file_menu = {11, kTextMenu, 0, 0, " File", {
     {D, "Save \004S     ", {SaveCommand}, nullptr},
     {D, "Save as...  ", {SaveAsCommand}, nullptr},
     kSeparator,
-    {D, "Print \004P    ", {Print}, nullptr},
+    {D, "Print \004P    ", {PrintCommand}, nullptr},
     {E, "Get info... ", {GetInfoCommand}, nullptr},
     {E, "File type   ", {FileTypeCommand}, nullptr},
     kSeparator,
@@ -97,21 +106,21 @@ Menu g_edit_menu = {14, kTextMenu, 0, 0, " Edit", {
 }};
 
 Menu g_extra_menu = {15, kTextMenu, 0, 0, " Extra", {
-    {D, "Gradient \004D ", {Gradient}, nullptr},
-    {D, "Set palette ", {SetPalette}, nullptr},
-    {D, "Grid \004G     ", {ToggleGrid}, nullptr},
-    {D, "Grid setup  ", {GridSetup}, nullptr},
+    {D, "Gradient \004D ", {GradientCommand}, nullptr},
+    {D, "Set palette ", {SetPaletteCommand}, nullptr},
+    {D, "Grid \004G     ", {GridCommand}, nullptr},
+    {D, "Grid setup  ", {GridSetupCommand}, nullptr},
     kSeparator,
-    {D, "No line     ", {SetLineWidth}, nullptr},
-    {D, "1 pt line   ", {SetLineWidth}, nullptr},
-    {D, "3 pt line   ", {SetLineWidth}, nullptr},
-    {D, "5 pt line   ", {SetLineWidth}, nullptr},
-    {D, "7 pt line   ", {SetLineWidth}, nullptr},
-    {D, "9 pt line   ", {SetLineWidth}, nullptr},
-    {D, "11 pt line  ", {SetLineWidth}, nullptr},
+    {D, "No line     ", {LineWidthCommand}, nullptr},
+    {D, "1 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "3 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "5 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "7 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "9 pt line   ", {LineWidthCommand}, nullptr},
+    {D, "11 pt line  ", {LineWidthCommand}, nullptr},
     kSeparator,
     {D, "Full scn \004F ", {FullScreenCommand}, nullptr},
-    {D, "Set brush   ", {SetBrush}, nullptr},
+    {D, "Set brush   ", {SetBrushCommand}, nullptr},
 }};
 
 // clang-format on
