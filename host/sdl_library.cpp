@@ -26,10 +26,10 @@ bool LoadSdl(std::string* error) {
       load_error = "the SDL2 library (libSDL2-2.0.so.0) cannot be loaded";
     } else {
       loaded = true;
-#define TSYE_SDL_RESOLVE(name)                                                        \
-  sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, "SDL_" #name));      \
-  if (!sdl.name && loaded) {                                                          \
-    loaded = false;                                                                   \
+#define TSYE_SDL_RESOLVE(name)                                                         \
+  sdl.name = reinterpret_cast<decltype(sdl.name)>(dlsym(library, "SDL_" #name));       \
+  if (!sdl.name && loaded) {                                                           \
+    loaded = false;                                                                    \
     load_error = "the SDL2 library has no SDL_" #name " (a version older than 2.0.5)"; \
   }
       TSYE_SDL_FUNCTIONS(TSYE_SDL_RESOLVE)

@@ -87,8 +87,8 @@ class Xvfb {
       dup2(null, STDOUT_FILENO);
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1500x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1500x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -206,9 +206,7 @@ class WindowTest : public ::testing::Test {
     return true;
   }
 
-  bool PressCloseButton() {
-    return SendCloseRequest(xvfb_.display().c_str(), std::stoul(window_));
-  }
+  bool PressCloseButton() { return SendCloseRequest(xvfb_.display().c_str(), std::stoul(window_)); }
 
   bool Running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
 
@@ -232,7 +230,8 @@ TEST_F(WindowTest, AClickInOneBatchIsSeenAndTheTitleNamesThePicture) {
 TEST_F(WindowTest, TheCloseButtonRunsQuitWithItsQuestion) {
   Start(1);
   X("xdotool mousemove --window " + window_ + " 300 200 click 1");
-  ASSERT_TRUE(WaitUntil([&] { const std::string title = Title();
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string title = Title();
     return !title.empty() && title.back() == '*';
   }));
   const e2e::Screen question = Expected("click 300 200\nkey alt+q\n");
@@ -285,7 +284,8 @@ TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
 TEST(WindowWithoutDisplay, SaysWhyAndHowToRunWithout) {
   e2e::TempDir folder;
   const std::string output = folder.File("output.txt");
-  pid_t pid = Spawn({e2e::DistDir() + "/TSYE.EXE"}, folder.path, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, output);
+  pid_t pid = Spawn({e2e::DistDir() + "/TSYE.EXE"}, folder.path,
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, output);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   std::vector<uint8_t> bytes;
