@@ -137,18 +137,28 @@ class WindowTest : public ::testing::Test {
   // the picture.
   void Start(int scale) {
     pid_ = Spawn({e2e::DistDir() + "/TSYE.EXE", "P4VGA.PCX"}, folder_.path,
-                 {{"DISPLAY", xvfb_.display()}, {"TSYE_SCALE", std::to_string(scale)}},
+                 {{"DISPLAY", xvfb_.display()},
+                  {"TSYE_SCALE", std::to_string(scale)},
+                  // Under the sanitizers: the display libraries keep memory to the end.
+                  {"ASAN_OPTIONS", "detect_leaks=0"}},
                  folder_.File("output.txt"));
     ASSERT_TRUE(WaitUntil([&] {
       std::string found = X("xdotool search --pid " + std::to_string(pid_) + " --classname TSYE");
       window_ = found.substr(0, found.find('\n'));
       return !window_.empty() && Title().find("P4VGA") != std::string::npos;
-    })) << "no window named after the picture";
+    })) << "no window named after the picture; the program said: "
+        << ProgramOutput();
     // At the screen's corner, so that a grown window stays on the screen `import` captures.
     X("xdotool windowmove " + window_ + " 0 0");
   }
 
   // The window's title as the window manager reads it (UTF-8).
+  std::string ProgramOutput() {
+    std::vector<uint8_t> bytes;
+    e2e::ReadFile(folder_.File("output.txt"), &bytes);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
   std::string Title() {
     if (window_.empty()) return "";
     const std::string line = X("xprop -id " + window_ + " -notype _NET_WM_NAME");
