@@ -638,8 +638,9 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
       std::string title = std::to_string(64 * m + 20) + " 5\n";
       std::string item0 = std::to_string(64 * m + 40) + " 16\n";
       std::string n = std::to_string(m);
-      // File's first item is New, whose dialog Esc cancels before the screen is compared.
-      std::string cancel = m == 1 ? "key Esc\nwait 30\n" : "";
+      // Desk's first item is the clipboard viewer, which Enter (Done) closes; File's is New,
+      // whose dialog Esc cancels, both before the screen is compared.
+      std::string cancel = m == 0 ? "key Enter\nwait 30\n" : m == 1 ? "key Esc\nwait 30\n" : "";
       if (style.drop_down) {
         script += "click " + title + "wait 30\nshot open" + n + ".png\n";
         script += "move " + item0 + "wait 30\nshot moved" + n + ".png\n";
@@ -685,12 +686,13 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
   // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
-  // About and Clipboard are chosen (drop-down) and do nothing yet.
+  // About is chosen (drop-down) and does nothing yet; the clipboard viewer opens and Done
+  // closes it.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
       "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
-      "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
+      "click 20 5\nwait 30\nclick 40 16\nwait 30\nkey Enter\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
   e2e::RunResult result = RunScript(script, {"/DDM"});
   ASSERT_EQ(result.status, 0) << result.output;
