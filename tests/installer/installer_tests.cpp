@@ -15,6 +15,7 @@
 
 #include "generated/config_offset.h"
 #include "platform/little_endian.h"
+#include "resources/printer_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
 #include "tests/support/emulated_drive.h"
@@ -970,6 +971,50 @@ TEST(Installer, ThePaintProgramStartsWithTheSavedSettings) {
     EXPECT_NE(picture.At(321, 100), kWhite);
     EXPECT_NE(picture.At(100, 213), kWhite);
     EXPECT_EQ(AllWhite(picture, 0, 12, 319, 211), !drop_down);
+  }
+}
+
+// The drivers of the real library, installed one after the other with the default printer set
+// to the first driver mode: the paint program's Print dialog lists the installed driver's modes
+// after the eight built-in printers, the first of them checked.
+TEST(Installer, ThePrintDialogListsTheModesOfTheInstalledDriver) {
+  std::vector<Entry> drivers =
+      OfType(EntriesOf(ReadBytes(e2e::DistDir() + "/TSYEPDR.RES")), "PDRV");
+  ASSERT_FALSE(drivers.empty());
+  Installation installation;
+  e2e::RunResult result = installation.Configure(ToField(0) + Enters(3) + kSaveFromSettings);
+  ASSERT_NE(result.output.find("TSYE.EXE updated."), std::string::npos) << result.output;
+  for (size_t d = 0; d < drivers.size(); ++d) {
+    const Bytes& data = drivers[d].data;
+    char modes[8][kPrinterNameBytes];
+    int count = PrinterModeNames(data.data() + 8, static_cast<uint32_t>(data.size() - 8), modes, 8);
+    ASSERT_GT(count, 0) << d;
+    SCOPED_TRACE(modes[0]);
+    // The page opens on the driver installed last, so the next one is one row down.
+    installation.Configure("key F2\nkey Down\nkey Enter\nkey F10\nkey F9\n");
+    std::vector<Entry> installed =
+        OfType(EntriesOf(ReadBytes(installation.File("TSYE.RES"))), "PDRV");
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].data, data);
+
+    installation.Paint(
+        "key alt+n\nwait 50\nkey Enter\nwait 100\nkey alt+p\nwait 200\n"
+        "shot shot-print.png\n");
+    e2e::Screen dialog;
+    ASSERT_TRUE(e2e::ReadPng(installation.File("shot-print.png"), &dialog));
+    // Entry i's check box at (72, 70 + 20 i), its name to the right of it.
+    for (int i = 0; i < count; ++i) {
+      int y = 70 + 20 * (8 + i);
+      EXPECT_TRUE(ShowsTextIn(dialog, 80, y - 4, 120, y + 12, modes[i])) << modes[i];
+    }
+    auto box_differs = [&](int a, int b) {
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+          if (dialog.At(70 + x, 68 + 20 * a + y) != dialog.At(70 + x, 68 + 20 * b + y)) return true;
+      return false;
+    };
+    EXPECT_FALSE(box_differs(5, 7));  // both off
+    EXPECT_TRUE(box_differs(8, 7));   // the first mode on
   }
 }
 
