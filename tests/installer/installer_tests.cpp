@@ -2,10 +2,8 @@
 // copies of the installed files, driven by input scripts, its text shots and the files it
 // leaves; and the paint program started from the program file it changed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -67,30 +65,6 @@ TextShot ReadShot(const std::string& path) {
   for (const std::string& row : shot.rows) EXPECT_EQ(row.size(), 80u);
   return shot;
 }
-
-// The file-size limit of the process stands in for a disk that fills up: writes beyond it fail
-// (the signal that would end the program is ignored, and the program started meanwhile
-// inherits both).
-class DiskSpace {
- public:
-  explicit DiskSpace(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~DiskSpace() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  DiskSpace(const DiskSpace&) = delete;
-  DiskSpace& operator=(const DiskSpace&) = delete;
-
- private:
-  rlimit saved_;
-  void (*previous_)(int);
-};
 
 // --- Resource files built for the tests ---------------------------------------------------------
 
@@ -167,13 +141,15 @@ class Installation {
   std::string File(const std::string& name) const { return dir_.File(name); }
   const std::string& Folder() const { return dir_.path; }
 
+  // `file_size_limit` (bytes, 0 for none) stands in for a disk that fills up.
   e2e::RunResult Configure(const std::string& script,
                            std::vector<std::pair<std::string, std::string>> environment = {},
-                           const std::string& working_dir = "") {
+                           const std::string& working_dir = "", uint64_t file_size_limit = 0) {
     e2e::Run run;
     run.program = "installer";
     run.script = script;
     run.environment = std::move(environment);
+    run.file_size_limit = file_size_limit;
     return e2e::RunProgram(run, working_dir.empty() ? dir_.path : working_dir);
   }
   // The paint program of this folder, started from the folder, finding TSYE.RES beside it.
@@ -609,12 +585,9 @@ TEST(Installer, AProgramFileItCannotUseIsReportedAndLeftAlone) {
 TEST(Installer, ASaveThatCannotBeWrittenLeavesTheOldProgramByteForByte) {
   Installation installation;
   Bytes before = installation.Program();
-  e2e::RunResult result;
-  {
-    // Room for the run's own files, not for a second copy of the program.
-    DiskSpace disk(before.size() / 2);
-    result = installation.Configure(ToField(0) + "key Enter\n" + kSaveFromSettings);
-  }
+  // Room for the run's own files, not for a second copy of the program.
+  e2e::RunResult result = installation.Configure(ToField(0) + "key Enter\n" + kSaveFromSettings, {},
+                                                 "", before.size() / 2);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("Update error - TSYE.EXE is corrupted."), std::string::npos)
       << result.output;
@@ -885,12 +858,8 @@ TEST(Installer, AResourceFileThatCannotBeRewrittenKeepsItsDriver) {
   AddEntries(installation.File("TSYE.RES"), {{"PDRV", 0, PrinterDriver("Colour inkjet")}});
   installation.Write("TSYEPDR.RES", Library());
   Bytes before = ReadBytes(installation.File("TSYE.RES"));
-  {
-    DiskSpace disk(before.size() / 2);
-    installation.Configure(
-        "key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\n"
-        "key F9\n");
-  }
+  installation.Configure("key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\nkey F9\n",
+                         {}, "", before.size() / 2);
   EXPECT_EQ(installation.Shot("shot.txt").TextFrom(1, 25),
             " Error writing new resource to TSYE.RES");
   EXPECT_EQ(ReadBytes(installation.File("TSYE.RES")), before);
