@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/memcpy_reference.h"
+#include "bench/shown_picture.h"
 #include "canvas/canvas.h"
 #include "imagestore/image_store.h"
 #include "platform/graphics.h"
@@ -21,48 +22,17 @@
 
 namespace {
 
-constexpr uint16_t kWidth = 640, kHeight = 480, kPlanes = 4;
+constexpr uint16_t kPlanes = 4;
 constexpr size_t kViewBytes = size_t{67} * 448 * kPlanes;
 
 using bench_reference::Clock;
 using bench_reference::ReportAgainstMemcpy;
 
-// The screen in graphics mode and a 640 x 480 picture laid out in the windowed canvas, with
-// no two neighbouring plane bytes alike.
-struct ShownPicture {
-  ShownPicture() {
-    machine::PowerOn();
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
-    SetInterfaceColours(15, 0, 7, 12, 3);
-    InitMainWindow();
-    g_config.image_memory = 1;
-    ChooseBackend(1, g_config.conventional_reserve_kb);
-    picture = AllocatePicture(kWidth, kHeight, kWidth / 8, kPlanes * kWidth / 8, kPlanes, 0);
-    if (!picture) return;
-    std::vector<uint8_t> row(picture->stride);
-    for (int y = 0; y < kHeight; ++y) {
-      for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 13 + y * 7);
-      WriteRow(picture, row.data(), y);
-    }
-    if (SetUpCanvas(picture)) SetCanvasMode(kWindowedMode);
-  }
-  ~ShownPicture() {
-    TearDownCanvas();
-    picture = FreePicture(picture);
-    closegraph();
-    machine::PowerOff();
-  }
-  bool ready() const { return picture && g_canvas.picture == picture; }
-  ImageBuffer* picture = nullptr;
-};
+using bench_fixture::ShownPicture;
 
 void BM_RedrawCanvas(benchmark::State& state) {
   ShownPicture shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const auto start = Clock::now();
   for (auto _ : state) {
     RedrawCanvas();
@@ -74,10 +44,7 @@ BENCHMARK(BM_RedrawCanvas);
 
 void BM_StoreCanvas(benchmark::State& state) {
   ShownPicture shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const auto start = Clock::now();
   for (auto _ : state) {
     StoreCanvas();

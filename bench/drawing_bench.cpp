@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "bench/shown_picture.h"
 #include "canvas/canvas.h"
 #include "canvas/flood_fill.h"
 #include "canvas/rasterisers.h"
@@ -25,31 +26,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct DrawingArea {
-  DrawingArea() {
-    machine::PowerOn();
-    int driver = DETECT, mode = 0;
-    initgraph(&driver, &mode, "");
-    SetInterfaceColours(15, 0, 7, 12, 3);
-    InitMainWindow();
-    g_config.image_memory = 1;
-    ChooseBackend(1, g_config.conventional_reserve_kb);
-    picture = AllocatePicture(640, 480, 80, 320, 4, 0);
-    if (picture && SetUpCanvas(picture)) SetCanvasMode(kWindowedMode);
-    area = CanvasDrawingArea();
-  }
-  ~DrawingArea() {
-    TearDownCanvas();
-    picture = FreePicture(picture);
-    closegraph();
-    machine::PowerOff();
-  }
-  bool ready() const { return picture && g_canvas.picture == picture; }
+// A zero (black) picture shown in the windowed canvas, and its drawing area.
+struct DrawingArea : bench_fixture::ShownPicture {
+  DrawingArea() : ShownPicture(bench_fixture::Fill::kZero), area(CanvasDrawingArea()) {}
   int64_t Pixels() const {
     return int64_t{area.right - area.left + 1} * (area.bottom - area.top + 1);
   }
-  ImageBuffer* picture = nullptr;
-  Rect area{};
+  Rect area;
 };
 
 // Nanoseconds PlotPixel takes for `pixels` pixels of the drawing area in row order.
@@ -79,10 +62,7 @@ void ReportAgainstPlotting(benchmark::State& state, Clock::time_point start, con
 
 void BM_FillDrawingArea(benchmark::State& state) {
   DrawingArea shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const Point seed = {300, 200};
   int colour = 4;
   FloodFill(seed, shown.area, colour);
@@ -99,10 +79,7 @@ BENCHMARK(BM_FillDrawingArea)->Unit(benchmark::kMillisecond);
 // row that keeps tens of thousands of segments pending.
 void BM_FillLatticeMaze(benchmark::State& state) {
   DrawingArea shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const Rect& a = shown.area;
   int64_t open = 0;
   for (int y = a.top; y <= a.bottom; ++y)
@@ -124,10 +101,7 @@ BENCHMARK(BM_FillLatticeMaze)->Unit(benchmark::kMillisecond);
 
 void BM_ThickLine11(benchmark::State& state) {
   DrawingArea shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const Rect& a = shown.area;
   const auto start = Clock::now();
   for (auto _ : state) ThickLine({a.left, a.top}, {a.right, a.bottom}, 0, 11);
@@ -137,10 +111,7 @@ BENCHMARK(BM_ThickLine11)->Unit(benchmark::kMicrosecond);
 
 void BM_ThickEllipse11(benchmark::State& state) {
   DrawingArea shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const Rect& a = shown.area;
   const Point top_left = {static_cast<int16_t>(a.left + 6), static_cast<int16_t>(a.top + 6)};
   const Point bottom_right = {static_cast<int16_t>(a.right - 5),
@@ -156,10 +127,7 @@ BENCHMARK(BM_ThickEllipse11)->Unit(benchmark::kMicrosecond);
 
 void BM_GradientBoxOverTheDrawingArea(benchmark::State& state) {
   DrawingArea shown;
-  if (!shown.ready()) {
-    state.SkipWithError("no picture");
-    return;
-  }
+  if (!shown.Ready(state)) return;
   const Rect& a = shown.area;
   const Point top_left = {a.left, a.top};
   const Point bottom_right = {a.right, a.bottom};

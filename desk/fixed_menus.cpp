@@ -6,9 +6,12 @@
 #include "colour/grid.h"
 #include "colour/palette.h"
 #include "desk/about.h"
+#include "desk/clipboard_viewer.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
+#include "edit/clipboard.h"
+#include "edit/transformations.h"
 #include "imagestore/image_buffer.h"
 #include "printing/print_dialog.h"
 
@@ -16,22 +19,22 @@ namespace {
 
 // Commands whose owners are not part of the program yet: they keep their items, marks and hot
 // keys and do nothing when chosen.
-bool ClipboardViewer(uint16_t) { return false; }
 bool HelpViewer(uint16_t) { return false; }
-bool Cut(uint16_t) { return false; }
-bool Copy(uint16_t) { return false; }
-bool Paste(uint16_t) { return false; }
-bool Clear(uint16_t) { return false; }
-bool Invert(uint16_t) { return false; }
-bool FlipVertically(uint16_t) { return false; }
-bool FlipHorizontally(uint16_t) { return false; }
-bool Rotate90(uint16_t) { return false; }
-bool Rotate180(uint16_t) { return false; }
-bool Rotate270(uint16_t) { return false; }
-bool Scale(uint16_t) { return false; }
-bool Smudge(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
+bool ClipboardViewer(uint16_t) { return ShowClipboard(); }
+bool Cut(uint16_t) { return CutSelection(); }
+bool Copy(uint16_t) { return CopySelection(); }
+bool Paste(uint16_t) { return PasteClipboard(); }
+bool Clear(uint16_t) { return ClearSelection(); }
+bool Invert(uint16_t) { return InvertSelection(); }
+bool FlipVertically(uint16_t) { return FlipSelectionVertically(); }
+bool FlipHorizontally(uint16_t) { return FlipSelectionHorizontally(); }
+bool Rotate90(uint16_t) { return RotateSelection90(); }
+bool Rotate180(uint16_t) { return RotateSelection180(); }
+bool Rotate270(uint16_t) { return RotateSelection270(); }
+bool Scale(uint16_t) { return ScaleSelection(); }
+bool Smudge(uint16_t) { return SmudgeSelection(); }
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
 bool AboutCommand(uint16_t) { return AboutBox(); }
 bool NewCommand(uint16_t) { return NewDocument(); }

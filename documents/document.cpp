@@ -36,7 +36,6 @@ Document g_document = {};
 
 namespace {
 
-constexpr int kPathBytes = 160;
 constexpr int kNewMinimum = 32;
 constexpr int kNewMaximum = 32759;
 constexpr int kFileTypeBytes = sizeof g_config.file_type;
@@ -65,8 +64,6 @@ void DisableEditItems() {
 
 // --- Names and paths -------------------------------------------------------------------------
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // "C:\PICS\*.PCX" -> "C:\PICS\": everything up to the last backslash (or the drive's colon).
 void DirectoryOf(const char* path, char* out, size_t size) {
   size_t end = 0;
@@ -80,17 +77,17 @@ void DirectoryOf(const char* path, char* out, size_t size) {
 // The name's base (before the first '.'), at most 8 characters, as DOS would take it.
 void BaseNameOf(const char* name, char out[kDocumentNameBytes]) {
   size_t n = 0;
-  for (; name[n] && name[n] != '.' && n + 1 < kDocumentNameBytes; ++n) out[n] = Upper(name[n]);
+  for (; name[n] && name[n] != '.' && n + 1 < kDocumentNameBytes; ++n) out[n] = dos::Upper(name[n]);
   out[n] = '\0';
 }
 
-// The name's extension (after its first '.'), at most 3 characters.
+// The file name's extension (dos::ExtensionOf), upper-cased, at most 3 characters.
 void ExtensionOf(const char* name, char out[kFileTypeBytes]) {
-  const char* dot = std::strchr(name, '.');
+  const char* extension = dos::ExtensionOf(name);
   size_t n = 0;
-  if (dot)
-    for (const char* p = dot + 1; *p && n + 1 < static_cast<size_t>(kFileTypeBytes); ++p)
-      out[n++] = Upper(*p);
+  if (extension)
+    for (const char* p = extension; *p && n + 1 < static_cast<size_t>(kFileTypeBytes); ++p)
+      out[n++] = dos::Upper(*p);
   out[n] = '\0';
 }
 
@@ -109,7 +106,7 @@ bool KnownExtension(const char* extension) {
   for (int i = 0; i < FormatCount(); ++i) {
     const char* known = g_formats[i].extension;
     bool same = true;
-    for (int k = 0; k < 3 && same; ++k) same = Upper(known[k]) == Upper(extension[k]);
+    for (int k = 0; k < 3 && same; ++k) same = dos::Upper(known[k]) == dos::Upper(extension[k]);
     if (same && extension[0]) return true;
   }
   return false;

@@ -21,7 +21,6 @@ namespace {
 
 constexpr int kLineBytes = 2 * kMessageSlotBytes + 16;
 constexpr int kInfoLines = 7;
-constexpr int kPathBytes = 160;
 
 void Format(char* out, const char* pattern, const char* text) {
   const char* texts[] = {text};

@@ -5,10 +5,10 @@
 
 #include "drivers/format_driver.h"
 #include "platform/dos_files.h"
+#include "shell/program_state.h"
 
 namespace {
 
-constexpr int kPathBytes = 128;
 constexpr int kTemporaryAttempts = 100;
 
 // The bare file name: what follows the last backslash or the drive's colon.

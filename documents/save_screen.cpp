@@ -22,7 +22,6 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 constexpr int kPlanes = 4;
 constexpr int kPlaneRow = vga::kBytesPerRow;
-constexpr int kPathBytes = 160;
 
 uint8_t* line = nullptr;
 bool saving = false;

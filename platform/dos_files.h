@@ -36,6 +36,21 @@
 
 namespace dos {
 
+// DOS names have no case: a..z are upper-cased, every other byte stays (no host locale rule).
+constexpr char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The extension of a path's file name: the text after the first '.' of the name (the part after
+// the last '\', '/' or ':'), as it stands; null when the name has no '.'.
+constexpr const char* ExtensionOf(const char* path) {
+  if (!path) return nullptr;
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  for (const char* p = name; *p; ++p)
+    if (*p == '.') return p + 1;
+  return nullptr;
+}
+
 enum Error : uint16_t {
   kNoError = 0,
   kInvalidFunction = 1,

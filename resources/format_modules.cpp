@@ -41,7 +41,7 @@ struct LoadedFormat {
 };
 LoadedFormat loaded[kMaxFormats];
 
-// The services a driver reaches the machine through.
+// The services a driver reaches the machine through: the DOS file services and the far heap.
 int HostOpen(const char* path, uint8_t mode) { return dos::Open(path, mode); }
 int HostCreate(const char* path) { return dos::Create(path, 0); }
 int HostClose(int handle) { return dos::Close(handle) ? 0 : -1; }
@@ -72,17 +72,6 @@ void Unload(int index) {
   loaded[index].driver = nullptr;
   farheap::Free(g_formats[index].module);
   g_formats[index].module = nullptr;
-}
-
-// The extension of a path's file name (the text after its last '.'), or null when the name has
-// none.
-const char* ExtensionOf(const char* path) {
-  if (!path) return nullptr;
-  const char* name = path;
-  for (const char* p = path; *p; ++p)
-    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
-  const char* dot = std::strrchr(name, '.');
-  return dot ? dot + 1 : nullptr;
 }
 
 bool SameExtension(const char* extension, const char* format_extension) {
@@ -159,6 +148,8 @@ const TsyeFormatDriver* LoadFormat(resources::ResourceHandle file, int index) {
 
 int FormatCount() { return format_count; }
 
+const TsyeHostServices* DosHostServices() { return &kHostServices; }
+
 void RegisterFormat(const resources::ResourceEntry& entry, resources::ResourceHandle handle) {
   if (format_count >= kMaxFormats || entry.length < sizeof kFormatMagic + kModuleHeaderSize) return;
   uint8_t magic[8];
@@ -188,7 +179,7 @@ const TsyeFormatDriver* LoadFormatModule(resources::ResourceHandle file, uint16_
 }
 
 const TsyeFormatDriver* DriverForFileName(resources::ResourceHandle file, const char* path) {
-  const char* extension = ExtensionOf(path);
+  const char* extension = dos::ExtensionOf(path);
   for (int i = 0; i < format_count; ++i)
     if (SameExtension(extension, g_formats[i].extension)) return LoadFormat(file, i);
   return nullptr;
@@ -200,8 +191,8 @@ void UnloadAllFormats() {
 }
 
 void KeepFormatsFor(const char* name1, const char* name2) {
-  const char* first = ExtensionOf(name1);
-  const char* second = ExtensionOf(name2);
+  const char* first = dos::ExtensionOf(name1);
+  const char* second = dos::ExtensionOf(name2);
   for (int i = 0; i < format_count; ++i)
     if (g_formats[i].module && !SameExtension(first, g_formats[i].extension) &&
         !SameExtension(second, g_formats[i].extension))

@@ -42,6 +42,9 @@ struct FormatTableEntry {
 extern FormatTableEntry g_formats[kMaxFormats];
 int FormatCount();
 
+// What a loaded driver is bound to: the DOS file services and the far heap of the emulated PC.
+const TsyeHostServices* DosHostServices();
+
 // During the start-up scan, with the file positioned at the entry's data: reads the magic and
 // the header and appends the format. Entries that are not format modules are skipped silently.
 void RegisterFormat(const resources::ResourceEntry& entry, resources::ResourceHandle handle);

@@ -6,6 +6,8 @@
 #include "resources/resource_file.h"
 
 constexpr int kDirectorySize = 128;
+// A whole path: a directory of kDirectorySize bytes and an 8.3 name, with room to spare.
+constexpr int kPathBytes = kDirectorySize + 32;
 
 extern uint8_t g_running;        // the main loop repeats while non-zero; Quit clears it
 extern uint8_t g_document_open;  // 0 or FFh

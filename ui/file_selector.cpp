@@ -27,7 +27,6 @@ constexpr size_t kMaxPathRead = kSelectorPathBytes;
 constexpr size_t kPathBoxWidth = 35;
 constexpr int16_t kListRows = 14;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -79,7 +78,7 @@ char saved_directory[kSavedDirectoryBytes] = "";
 // the failing call return its error to the program instead of asking the user.
 int DriveTestCriticalError(uint8_t, uint16_t) {
   drive_failed = true;
-  for (char* c = saved_directory; *c; ++c) *c = Upper(*c);
+  for (char* c = saved_directory; *c; ++c) *c = dos::Upper(*c);
   if (IsLetter(saved_directory[0]) && saved_directory[1] == ':') {
     dos::SetCurrentDrive(static_cast<uint8_t>(saved_directory[0] - 'A'));
   }
@@ -225,7 +224,7 @@ std::string Move(const std::string& path, const char* item, int16_t x, int16_t y
     }
     moved = split.drive + directory + split.mask;
   } else {
-    char letter = Upper(item[2]);
+    char letter = dos::Upper(item[2]);
     if (!IsLetter(letter) || DriveFails(letter - 'A')) {
       DriveErrorBox(x, y);
       return std::string();
@@ -293,7 +292,7 @@ bool DriveFails(int drive) {
 
 uint16_t FileNameFilter(uint16_t key) {
   if (key > 0xFF) return 0;
-  char c = Upper(static_cast<char>(key));
+  char c = dos::Upper(static_cast<char>(key));
   if (IsLetter(c) || IsDigit(c) || c == '.') return static_cast<uint8_t>(c);
   return 0;
 }

@@ -88,6 +88,13 @@ TEST(DrawingTools, WorkedExamples) {
        LineWidth(0) + GradientAngle(2) + PickTool(kGradientBox) + Drag(100, 100, 116, 108),
        Rule(100, 100, 116, 108,
             [](int x, int y) { return x < 16 && y < 8 && kBayer[x % 8][y % 8] < 64 - 4 * x; })},
+      // Ctrl held at the release: the gradient ANDed into the screen, so a black box under its
+      // left half stays black and the white right half takes the gradient.
+      {"gradient with Ctrl",
+       PickTool(kFilledBox) + Drag(90, 90, 108, 120) + LineWidth(0) + PickTool(kGradientBox) +
+           "hold ctrl\n" + Drag(100, 100, 116, 108) + "release ctrl\n",
+       Rule(100, 100, 115, 107,
+            [](int x, int y) { return x <= 8 || kBayer[x % 8][y % 8] < 4 * x; })},
       // One movement from (100, 100) to (104, 101) with the one-pixel brush: four stamps, the
       // press point not among them.
       {"brush stroke of four steps", PickTool(kBrush) + "drag 100 100 104 101 left 1\nwait 20\n",
@@ -246,3 +253,23 @@ TEST(DrawingTools, MagnifierPaintsIntoTheCanvasOnOkOnly) {
 }
 
 }  // namespace
+
+TEST(DrawingTools, MagnifierEditsSurviveScrollingAndShiftPicksAColour) {
+  // Pressed at (200, 100): the area starts there (byte column 14, row 84), cell (i, j) is the
+  // pixel (200 + j, 100 + i). Cell (0, 0) painted black; Shift and the right button take its
+  // black as the background colour, which then paints cell (0, 2); the horizontal bar's right
+  // arrow held moves the area right by whole bytes, where cell (0, 0) is painted again; Ok.
+  Session session;
+  session.Run(kNewPicture + PickTool(kMagnifier) + Click(200, 100) + ZoomCell(0, 0) +
+              "hold lshift\n" + Click(41, 63, "right") + "release lshift\n" +
+              Click(40 + 4 * 2 + 1, 63, "right") + "move 193 231\ndown\nwait 700\nup\nwait 20\n" +
+              ZoomCell(0, 0) + kOk + "shot ok.png\n");
+  const e2e::Screen ok = session.Shot("ok.png");
+  for (int x = 199; x <= 203; ++x) EXPECT_EQ(ok.At(x, 100), x == 200 || x == 202 ? kBlack : kWhite);
+  std::vector<int> moved;
+  for (int x = 204; x <= 623; ++x)
+    if (ok.At(x, 100) == kBlack) moved.push_back(x);
+  ASSERT_EQ(moved.size(), 1u);
+  EXPECT_EQ((moved[0] - 88) % 8, 0) << moved[0];
+  for (int x = 88; x <= 623; ++x) EXPECT_EQ(ok.At(x, 101), kWhite) << x;
+}

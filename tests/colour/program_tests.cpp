@@ -325,14 +325,23 @@ TEST(PaletteEditor, LoadShowsTheFileCancelRestoresOkKeepsAndSaveGivesTheSameSixt
   Session session;
   ASSERT_TRUE(WriteFullPalette(session.File("OTHER.CMP")));
   const std::vector<uint32_t> other = Shown(session.Bytes("OTHER.CMP"));
-  const e2e::RunResult run =
-      session.Run(kNew + kSetPalette + "shot fresh.png\n" + kPaletteLoad + Choose("OTHER.CMP") +
-                  "shot loaded.png\n" + kPaletteCancel + kSetPalette + "shot cancelled.png\n" +
-                  kPaletteLoad + Choose("OTHER.CMP") + kPaletteOk + kSetPalette +
-                  "shot kept.png\n" + kPaletteSave + Choose("AGAIN.XYZ") + kPaletteCancel);
+  // First colour 0 (black) edited with the red slider's right arrow held, then cancelled.
+  const std::string arrow_held =
+      kPaletteEdit + "move 296 70\nwait 20\ndown\nwait 1000\nshot held.png\nup\nwait 50\n" +
+      Click(112, 214);
+  const e2e::RunResult run = session.Run(
+      kNew + kSetPalette + "shot fresh.png\n" + arrow_held + "shot unedited.png\n" + kPaletteLoad +
+      Choose("OTHER.CMP") + "shot loaded.png\n" + kPaletteCancel + kSetPalette +
+      "shot cancelled.png\n" + kPaletteLoad + Choose("OTHER.CMP") + kPaletteOk + kSetPalette +
+      "shot kept.png\n" + kPaletteSave + Choose("AGAIN.XYZ") + kPaletteCancel);
   ASSERT_EQ(run.status, 0) << run.output;
   const std::vector<uint32_t> fresh = Swatches(session.Shot("fresh.png"));
   EXPECT_NE(fresh, other);
+  const e2e::Screen held = session.Shot("held.png");
+  EXPECT_EQ(fresh[0], kBlack);
+  EXPECT_NE(held.At(170, 145) & 0xFF0000, 0u) << "red rises while the arrow is held";
+  EXPECT_FALSE(ShowsText(held, 312, 66, "0  ", held.At(312, 74)));
+  EXPECT_EQ(Swatches(session.Shot("unedited.png")), fresh) << "Cancel keeps the entry";
   EXPECT_EQ(Swatches(session.Shot("loaded.png")), other) << "shown at once";
   EXPECT_EQ(Swatches(session.Shot("cancelled.png")), fresh);
   EXPECT_EQ(Swatches(session.Shot("kept.png")), other);

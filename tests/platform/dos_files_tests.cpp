@@ -609,3 +609,30 @@ TEST_F(DosDrives, FullPathsAreNormalised) {
 }
 
 }  // namespace
+
+// One rule for names everywhere: the extension is what follows the first '.' of the file name,
+// whatever the directories are called; letters are upper-cased by the ASCII rule alone.
+TEST(DosNames, ExtensionIsAfterTheFirstDotOfTheFileName) {
+  struct Case {
+    const char* path;
+    const char* extension;  // null: none
+  } cases[] = {
+      {"PIC.PCX", "PCX"}, {"C:\\MY.DIR\\PIC.GIF", "GIF"}, {"D:PIC.LBM", "LBM"},
+      {"A.B.C", "B.C"},   {"C:\\DIR.X\\NAME", nullptr},   {"NAME", nullptr},
+      {"NAME.", ""},      {"a/b.c/d.tif", "tif"},         {nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path ? c.path : "(null)");
+    const char* extension = dos::ExtensionOf(c.path);
+    if (!c.extension) {
+      EXPECT_EQ(extension, nullptr);
+    } else {
+      ASSERT_NE(extension, nullptr);
+      EXPECT_STREQ(extension, c.extension);
+    }
+  }
+  EXPECT_EQ(dos::Upper('a'), 'A');
+  EXPECT_EQ(dos::Upper('z'), 'Z');
+  EXPECT_EQ(dos::Upper('.'), '.');
+  EXPECT_EQ(dos::Upper(static_cast<char>(0x84)), static_cast<char>(0x84)) << "no locale rule";
+}

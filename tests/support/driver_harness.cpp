@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/machine.h"
+#include "resources/format_modules.h"
 #include "tests/support/program_runner.h"
 
 namespace drivers_test {
@@ -19,24 +20,6 @@ namespace {
 
 // The driver sees the test's files on drive T:, mapped to the folder at hand.
 constexpr char kDriveLetter = 'T';
-
-int HostOpen(const char* path, uint8_t mode) { return dos::Open(path, mode); }
-int HostCreate(const char* path) { return dos::Create(path, 0); }
-int HostClose(int handle) { return dos::Close(handle) ? 0 : -1; }
-uint16_t HostRead(int handle, void* buffer, uint16_t count) {
-  return dos::Read(handle, buffer, count);
-}
-uint16_t HostWrite(int handle, const void* buffer, uint16_t count) {
-  return dos::Write(handle, buffer, count);
-}
-int32_t HostSeek(int handle, int32_t offset, uint8_t origin) {
-  return dos::Seek(handle, offset, origin);
-}
-void* HostAllocate(uint32_t bytes) { return farheap::Allocate(bytes); }
-void HostRelease(void* block) { farheap::Free(block); }
-
-const TsyeHostServices kServices = {HostOpen,  HostCreate, HostClose,    HostRead,
-                                    HostWrite, HostSeek,   HostAllocate, HostRelease};
 
 std::string mapped_folder;
 
@@ -109,7 +92,7 @@ std::string DosPath(const std::string& host_path) {
 void Bind(const TsyeFormatDriver& driver) {
   machine::PowerOn();
   mapped_folder.clear();
-  driver.bind(&kServices);
+  driver.bind(DosHostServices());
 }
 
 uint16_t Information(const TsyeFormatDriver& driver, const std::string& host_path, Picture* picture,

@@ -122,4 +122,38 @@ std::vector<uint8_t> Screen() {
 
 const std::vector<std::vector<uint8_t>>& Snaps() { return player.snaps; }
 
+namespace {
+
+TimedHost timed;
+
+void TimedPoll() {
+  timed.clock += 1;
+  while (timed.next < timed.inputs.size() && timed.inputs[timed.next].at <= timed.clock) {
+    const TimedInput& in = timed.inputs[timed.next++];
+    if (in.key) {
+      keyboard::HostPushKey(in.key);
+    } else {
+      mouse::HostMouseInput(in.x, in.y, in.buttons);
+    }
+  }
+  if (timed.probe.x >= 0) timed.probed.push_back(vga::PixelAt(timed.probe.x, timed.probe.y));
+  if (timed.on_poll) timed.on_poll();
+  if (timed.clock > 600000) {
+    std::fprintf(stderr, "the loop under test never finished\n");
+    std::abort();
+  }
+}
+void TimedWait(uint32_t milliseconds) { timed.clock += milliseconds; }
+uint64_t TimedNow() { return timed.clock; }
+void NoTone(uint32_t) {}
+void NoPointerMove(int16_t, int16_t) {}
+
+const HostOps kTimedHost = {TimedPoll,  TimedWait,   TimedNow,     NoTone,
+                            OpenScreen, CloseScreen, NoPointerMove};
+
+}  // namespace
+
+TimedHost& Timed() { return timed; }
+const HostOps* TimedHostOps() { return &kTimedHost; }
+
 }  // namespace toolkit_test

@@ -8,8 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/host_link.h"
+#include "ui/window.h"
 
 namespace toolkit_test {
 
@@ -18,5 +22,28 @@ void PlayInput(const std::vector<std::string>& steps);
 int Beeps();
 std::vector<uint8_t> Screen();  // colour indices, 640 x 480
 const std::vector<std::vector<uint8_t>>& Snaps();
+
+// A host that plays input at given times instead: a poll takes one virtual millisecond and
+// delivers every input whose time has come (a key, or else a mouse change). With a probe point,
+// each poll records the pixel there; `on_poll` runs after the input. A run longer than ten
+// minutes of virtual time stops the test with a message: the loop never ended.
+struct TimedInput {
+  uint64_t at;
+  int16_t x, y;
+  uint16_t buttons;
+  uint16_t key = 0;  // non-zero: this key instead of a mouse change
+};
+struct TimedHost {
+  std::vector<TimedInput> inputs;
+  size_t next = 0;
+  uint64_t clock = 0;
+  Point probe = {-1, -1};
+  std::vector<uint8_t> probed;
+  std::function<void()> on_poll;
+};
+// The one timed host; assign TimedHost{} to start afresh.
+TimedHost& Timed();
+// Its operations, for InstallHost.
+const HostOps* TimedHostOps();
 
 }  // namespace toolkit_test

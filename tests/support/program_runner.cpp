@@ -30,6 +30,18 @@ TempDir::~TempDir() {
 
 std::string DistDir() { return std::string(TSYE_BINARY_DIR) + "/dist"; }
 
+void KeepShots(const std::string& dir, const std::string& prefix) {
+  const char* keep = std::getenv("TSYE_TEST_SHOT_DIR");
+  if (!keep) return;
+  std::filesystem::create_directories(keep);
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    if (entry.path().extension() == ".png")
+      std::filesystem::copy_file(
+          entry.path(),
+          std::filesystem::path(keep) / (prefix + "-" + entry.path().filename().string()),
+          std::filesystem::copy_options::overwrite_existing);
+}
+
 RunResult RunProgram(const Run& run, const std::string& working_dir) {
   RunResult result;
   std::string script_path = working_dir + "/input.script";

@@ -36,6 +36,10 @@ struct TempDir {
 
 std::string DistDir();  // build/dist of this build
 
+// With TSYE_TEST_SHOT_DIR set, copies the PNG shots of `dir` there, each named
+// "<prefix>-<shot>", so that they can be looked at after the run; otherwise nothing.
+void KeepShots(const std::string& dir, const std::string& prefix);
+
 // Runs the program in `working_dir` with TSYE_VIDEO=headless and the script; gives up after
 // two minutes.
 RunResult RunProgram(const Run& run, const std::string& working_dir);

@@ -21,6 +21,7 @@
 #include "resources/format_modules.h"
 #include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
+#include "tests/support/played_input.h"
 #include "ui/file_selector.h"
 #include "ui/input.h"
 #include "ui/interface_colours.h"
@@ -28,47 +29,8 @@
 
 namespace {
 
-// The user: mouse changes and keys at given times; a poll takes one millisecond.
-struct Input {
-  uint64_t at;
-  int16_t x, y;
-  uint16_t buttons;
-  uint16_t key;  // non-zero: a key instead of a mouse change
-};
-
-struct PlayedHost {
-  std::vector<Input> inputs;
-  size_t next = 0;
-  uint64_t clock = 0;
-  std::function<void()> on_poll;
-};
-
-PlayedHost host;
-
-void HostPoll() {
-  host.clock += 1;
-  while (host.next < host.inputs.size() && host.inputs[host.next].at <= host.clock) {
-    const Input& in = host.inputs[host.next++];
-    if (in.key) {
-      keyboard::HostPushKey(in.key);
-    } else {
-      mouse::HostMouseInput(in.x, in.y, in.buttons);
-    }
-  }
-  if (host.on_poll) host.on_poll();
-  if (host.clock > 600000) {
-    std::fprintf(stderr, "the file selector never finished\n");
-    std::abort();
-  }
-}
-void HostWait(uint32_t milliseconds) { host.clock += milliseconds; }
-uint64_t HostNow() { return host.clock; }
-void HostTone(uint32_t) {}
-bool HostOpenScreen() { return true; }
-void HostCloseScreen() {}
-void HostPointerMoved(int16_t, int16_t) {}
-const HostOps kPlayedHost = {HostPoll,       HostWait,        HostNow,         HostTone,
-                             HostOpenScreen, HostCloseScreen, HostPointerMoved};
+// The user: input at given times (tests/support/played_input.h).
+toolkit_test::TimedHost& host = toolkit_test::Timed();
 
 constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B;
 
@@ -84,8 +46,8 @@ constexpr Point kErrorBoxOk = {240, 100};
 class FileSelectorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = PlayedHost{};
-    InstallHost(&kPlayedHost);
+    host = toolkit_test::TimedHost{};
+    InstallHost(toolkit_test::TimedHostOps());
     drive = std::make_unique<e2e::EmulatedDrive>();
     ResetMouse();
     SetKeyFilter(nullptr);
@@ -221,7 +183,7 @@ TEST_F(FileSelectorTest, ScrollBarIsEnabledFromFifteenItems) {
     for (int i = 0; i < c.files; ++i) Touch("F/" + std::to_string(10 + i) + ".PCX");
     // Twelve or thirteen files, the parent and the drive letter: 14 or 15 items.
     std::strcpy(path, "D:\\F\\*.*");
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     int track = -1;
     host.on_poll = [&] { track = vga::PixelAt(kTrack.x, kTrack.y); };
     Key(200, kEsc);
@@ -248,13 +210,13 @@ TEST_F(FileSelectorTest, DirectoryItemsNeedTwoClicksAndTheParentCutsTheLastCompo
   EXPECT_STREQ(name, "") << "Cancel empties the name";
 
   // From D:\A: \B twice goes down again; \.. twice goes to the root, where \.. is not listed.
-  host = PlayedHost{};
+  host = toolkit_test::TimedHost{};
   Click(100, Row(1));
   Click(200, Row(1));
   Key(400, kEsc);
   Select();
   EXPECT_STREQ(path, "D:\\A\\B\\*.PCX");
-  host = PlayedHost{};
+  host = toolkit_test::TimedHost{};
   std::strcpy(path, "D:\\A\\*.PCX");
   Click(100, Row(0));
   Click(200, Row(0));
@@ -386,7 +348,7 @@ TEST_F(FileSelectorTest, NamesComeFromTwoClicksOrTypingAndAreUpperCase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     keyboard::Flush();
     std::strcpy(path, "D:\\*.PCX");
     c.play(this);

@@ -21,6 +21,7 @@
 #include "platform/vga.h"
 #include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
+#include "tests/support/played_input.h"
 #include "tests/support/program_runner.h"
 #include "ui/input.h"
 #include "ui/interface_colours.h"
@@ -28,46 +29,8 @@
 
 namespace {
 
-// The mouse as a list of changes at given times; a poll takes one millisecond. A probe pixel
-// is recorded at every poll.
-struct MouseChange {
-  uint64_t at;
-  int16_t x, y;
-  uint16_t buttons;
-};
-
-struct PlayedHost {
-  std::vector<MouseChange> changes;
-  size_t next = 0;
-  uint64_t clock = 0;
-  Point probe = {-1, -1};
-  std::vector<uint8_t> probed;
-  std::function<void()> on_poll;
-};
-
-PlayedHost host;
-
-void HostPoll() {
-  host.clock += 1;
-  while (host.next < host.changes.size() && host.changes[host.next].at <= host.clock) {
-    const MouseChange& c = host.changes[host.next++];
-    mouse::HostMouseInput(c.x, c.y, c.buttons);
-  }
-  if (host.probe.x >= 0) host.probed.push_back(vga::PixelAt(host.probe.x, host.probe.y));
-  if (host.on_poll) host.on_poll();
-  if (host.clock > 600000) {
-    std::fprintf(stderr, "the menu never closed\n");
-    std::abort();
-  }
-}
-void HostWait(uint32_t milliseconds) { host.clock += milliseconds; }
-uint64_t HostNow() { return host.clock; }
-void HostTone(uint32_t) {}
-bool HostOpenScreen() { return true; }
-void HostCloseScreen() {}
-void HostPointerMoved(int16_t, int16_t) {}
-const HostOps kPlayedHost = {HostPoll,       HostWait,        HostNow,         HostTone,
-                             HostOpenScreen, HostCloseScreen, HostPointerMoved};
+// The user: input at given times (tests/support/played_input.h).
+toolkit_test::TimedHost& host = toolkit_test::Timed();
 
 constexpr int kDesktop = 7;
 
@@ -100,9 +63,9 @@ std::vector<uint8_t> SolidImage(int colour) {
 class MenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     calls.clear();
-    InstallHost(&kPlayedHost);
+    InstallHost(toolkit_test::TimedHostOps());
     machine::PowerOn();
     ResetMouse();
     SetKeyFilter(nullptr);
@@ -144,9 +107,9 @@ class MenuTest : public ::testing::Test {
   }
 
   // Plays the changes with the first one as the press that reached the bar.
-  int Run(std::vector<MouseChange> changes) {
-    host.changes = std::move(changes);
-    const MouseChange& press = host.changes.front();
+  int Run(std::vector<toolkit_test::TimedInput> changes) {
+    host.inputs = std::move(changes);
+    const toolkit_test::TimedInput& press = host.inputs.front();
     mouse::HostMouseInput(press.x, press.y, press.buttons);
     return TrackMenu({press.x, press.y});
   }
@@ -178,7 +141,7 @@ TEST_F(MenuTest, PullDownRunsTheItemUnderTheReleaseAfterTheMenuHasGone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     EXPECT_EQ(Run({{0, 20, 5, 1},
                    {20, TextItem(0).x, TextItem(0).y, 1},
                    {40, c.release.x, c.release.y, 1},
@@ -202,7 +165,7 @@ TEST_F(MenuTest, DisabledItemIsNeverInvertedWhileOthersAre) {
   };
   for (Case c : {Case{0, true}, Case{1, false}, Case{2, true}}) {
     SCOPED_TRACE(c.item);
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     host.probe = TextProbe(c.item);
     // Down across every item and back up, then away.
     Run({{0, 20, 5, 1},
@@ -233,7 +196,7 @@ TEST_F(MenuTest, DropDownStaysOpenUntilASecondClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     host.probe = TextProbe(0);
     // Click the title; move over item 0 without a button; then the second click.
     Run({{0, 20, 5, 1},
@@ -258,7 +221,7 @@ TEST_F(MenuTest, GridHandlerGetsTheCellAndTheButtons) {
   struct Case {
     const char* name;
     uint16_t style;
-    std::vector<MouseChange> changes;
+    std::vector<toolkit_test::TimedInput> changes;
     int item, buttons;
   };
   Point c0 = Cell(0), c2 = Cell(2), c3 = Cell(3);
@@ -291,7 +254,7 @@ TEST_F(MenuTest, GridHandlerGetsTheCellAndTheButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
-    host = PlayedHost{};
+    host = toolkit_test::TimedHost{};
     SetMenuStyle(c.style);
     Run(c.changes);
     if (c.item < 0) {
@@ -347,7 +310,7 @@ TEST_F(MenuTest, GridCellsShowTheirImagesOverlaysAndHighlight) {
 TEST_F(MenuTest, PressRightOfTheLastTitleOrOnAnUnknownKindOpensNothing) {
   EXPECT_EQ(Run({{0, 130, 5, 1}, {10, 130, 5, 0}}), 0);
   text.kind = 3;
-  host = PlayedHost{};
+  host = toolkit_test::TimedHost{};
   EXPECT_EQ(Run({{0, 20, 5, 1}, {10, 20, 30, 1}, {20, 20, 30, 0}}), 0);
   EXPECT_TRUE(calls.empty());
   EXPECT_EQ(vga::PixelAt(60, 30), kDesktop);
@@ -675,8 +638,9 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
       std::string title = std::to_string(64 * m + 20) + " 5\n";
       std::string item0 = std::to_string(64 * m + 40) + " 16\n";
       std::string n = std::to_string(m);
-      // File's first item is New, whose dialog Esc cancels before the screen is compared.
-      std::string cancel = m == 1 ? "key Esc\nwait 30\n" : "";
+      // Desk's first item is the clipboard viewer, which Enter (Done) closes; File's is New,
+      // whose dialog Esc cancels, both before the screen is compared.
+      std::string cancel = m == 0 ? "key Enter\nwait 30\n" : m == 1 ? "key Esc\nwait 30\n" : "";
       if (style.drop_down) {
         script += "click " + title + "wait 30\nshot open" + n + ".png\n";
         script += "move " + item0 + "wait 30\nshot moved" + n + ".png\n";
@@ -722,12 +686,13 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
 
 TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
   // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
-  // About and Clipboard are chosen (drop-down) and do nothing yet.
+  // About is chosen (drop-down) and does nothing yet; the clipboard viewer opens and Done
+  // closes it.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
       "click 600 5\nwait 30\nshot right.png\n"
       "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
-      "click 20 5\nwait 30\nclick 40 16\nwait 30\nshot clipboard.png\n"
+      "click 20 5\nwait 30\nclick 40 16\nwait 30\nkey Enter\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
   e2e::RunResult result = RunScript(script, {"/DDM"});
   ASSERT_EQ(result.status, 0) << result.output;
