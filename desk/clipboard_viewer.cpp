@@ -31,7 +31,6 @@ constexpr int kPreviewWidth = 256, kPreviewHeight = 208;
 constexpr int kChunkBytes = kPreviewWidth / 8;  // one plane of a preview row
 constexpr uint32_t kPreviewBytes = 4 + kPreviewHeight * 4 * kChunkBytes;  // 26628
 constexpr uint32_t kInfoBytes = 877;
-constexpr int kPathBytes = kDirectorySize + kSelectorNameBytes + 4;  // directory, name, dot, type
 constexpr uint16_t kFormatResourceError = 5, kErrorAllocatingMemory = 7, kTooManyColours = 10;
 constexpr int kMaxPictureWidth = 640, kMaxPictureHeight = 480;
 

@@ -1167,25 +1167,19 @@ bool DosPathOfHost(const char* host_path, char* out, int size) {
   return Succeed();
 }
 
-void CommandLineArgument(const char* argument, char* out, int size) {
+bool CommandLineArgument(const char* argument, char* out, int size) {
   EnsureReady();
-  if (!out || size <= 0) return;
-  out[0] = '\0';
-  if (!argument) return;
-  std::string text = argument;
+  if (!argument || !out || size <= 0) return false;
   struct stat info;
-  const bool exists = lstat(argument, &info) == 0;
-  const size_t slash = text.find('/', 1);
+  bool host = lstat(argument, &info) == 0;
   // A folder given with the file: the file need not exist yet. "/XYZ" naming nothing is an
   // option; a bare name naming nothing is left for the DOS lookup (which ignores case).
-  bool host = exists;
-  if (!exists && slash != std::string::npos) {
-    std::string folder = text.substr(0, text.rfind('/'));
-    host = IsDirectory(folder.empty() ? "/" : folder);
+  const char* last_slash = std::strrchr(argument, '/');
+  if (!host && last_slash && last_slash != argument) {
+    std::string folder(argument, static_cast<size_t>(last_slash - argument));
+    host = IsDirectory(folder);
   }
-  char dos_path[kMaxInput + 1];
-  if (host && DosPathOfHost(argument, dos_path, sizeof dos_path)) text = dos_path;
-  std::snprintf(out, static_cast<size_t>(size), "%s", text.c_str());
+  return host && DosPathOfHost(argument, out, size);
 }
 
 namespace {

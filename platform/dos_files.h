@@ -164,10 +164,11 @@ bool DosPathOfHost(const char* host_path, char* out, int size);
 
 // One argument of the program's command line as a host shell gave it, in the form the program
 // takes: an argument that names an existing host file or folder, or a file in an existing host
-// folder written with a "/" after its first character, becomes its DOS path (DosPathOfHost);
-// anything else passes unchanged - the options ("/" and letters naming no host file), DOS
-// paths, and bare names naming nothing (the DOS lookup ignores case).
-void CommandLineArgument(const char* argument, char* out, int size);
+// folder written with a "/" after its first character, becomes its DOS path (DosPathOfHost)
+// in `out` and the result is true. Anything else passes unchanged (false, `out` untouched):
+// the options ("/" and letters naming no host file), DOS paths, and bare names naming nothing
+// (the DOS lookup ignores case).
+bool CommandLineArgument(const char* argument, char* out, int size);
 
 // Closes every handle and forgets the current directories; reads TSYE_DRIVE_* again.
 void Reset();

@@ -84,12 +84,8 @@ void MakeDosCommandLine(int argc, char** argv, DosCommandLine* line) {
   line->argv.clear();
   for (int i = 0; i < argc; ++i) {
     char converted[128];
-    if (i == 0) {
-      line->texts.emplace_back(argv[0]);
-      continue;
-    }
-    dos::CommandLineArgument(argv[i], converted, sizeof converted);
-    line->texts.emplace_back(converted);
+    const bool host_path = i > 0 && dos::CommandLineArgument(argv[i], converted, sizeof converted);
+    line->texts.emplace_back(host_path ? converted : argv[i]);
   }
   for (std::string& text : line->texts) line->argv.push_back(text.data());
   line->argv.push_back(nullptr);

@@ -339,18 +339,16 @@ uint16_t Decode(int handle, RowOutput* out) {
 
 // The colours an 8-bit picture's pixels use, from a pass over the raster. A raster that ends
 // early or is damaged gives the colours of what could be read (the read entry reports it);
-// without the memory for the pass the reduction stays the palette's.
-void ScanColours(int handle, const Header& header, driver_indexed::Reduction* reduction) {
-  driver_indexed::UsedIndices used;
-  driver_indexed::ClearUsed(&used);
+// false without the memory for the pass.
+bool ScanColours(int handle, const Header& header, driver_indexed::UsedIndices* used) {
   Block packed;
-  if (!packed.Allocate(FileRowBytes(header.width, header.bits))) return;
+  if (!packed.Allocate(FileRowBytes(header.width, header.bits))) return false;
   RowOutput out;
   out.header = &header;
   out.packed = packed.data;
-  out.used = &used;
+  out.used = used;
   Decode(handle, &out);
-  driver_indexed::Reduce(used, header.palette, header.entries, reduction);
+  return true;
 }
 
 uint16_t Information(uint8_t* info, const char* path) {
@@ -364,10 +362,12 @@ uint16_t Information(uint8_t* info, const char* path) {
   Put16(info + kTsyeInfoHeight, header.height);
   if (header.bits == 8) {
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(header.palette, header.entries, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction)) ScanColours(file.handle, header, &reduction);
-    driver_indexed::PutDepthAndPalette(info, reduction, header.palette, header.entries, 8,
-                                       header.width, header.height);
+    driver_indexed::FindColours(
+        header.palette, header.entries,
+        [&](driver_indexed::UsedIndices* used) { return ScanColours(file.handle, header, used); },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, header.palette, header.entries, 8,
+                                      header.width, header.height);
     return kTsyeOk;
   }
   Put16(info + kTsyeInfoBitsPerPixel, header.bits);
@@ -386,15 +386,11 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   // An 8-bit picture is read with the planes and colours the information entry reported.
   uint32_t planes = header.bits;
   driver_indexed::PlaneMap map;
-  if (header.bits == 8) {
-    planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes >= 1 && planes <= 4)
-      driver_indexed::MapToRecord(header.palette, header.entries, info + kTsyeInfoPalette,
-                                  static_cast<int>(planes), &map);
-  }
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (header.width > kTsyeMaxDimension || header.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  if (header.bits == 8)
+    planes = static_cast<uint32_t>(
+        driver_indexed::PlanesOfRecord(info, header.palette, header.entries, &map));
+  result = driver_record::CheckReadable(planes, header.width, header.height);
+  if (result != kTsyeOk) return result;
   Block packed, planar;
   // Room for whole groups of 8 pixels at 4 bits, which a 4-bit row's last byte may lack.
   if (!packed.Allocate(FileRowBytes(header.width, header.bits) + 4) ||
@@ -425,13 +421,9 @@ void PlanesToFileRow(const uint8_t* planar, uint32_t width, uint32_t planes, uin
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      bytes_per_row < planes * PlaneBytes(width))
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, planes = picture.planes;
   uint32_t bits = planes == 1 ? 1 : 4;
   uint32_t colours = 1u << bits;
   uint32_t row_bytes = FileRowBytes(width, bits);

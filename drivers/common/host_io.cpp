@@ -19,6 +19,13 @@ bool Resources::Close() {
   return result == 0;
 }
 
+uint16_t OpenForReading(const char* path, Resources* resources, Reader* reader) {
+  resources->handle = resources->host->open(path, kTsyeOpenRead);
+  if (resources->handle < 0) return kTsyeErrorOpening;
+  reader->handle = resources->handle;
+  return kTsyeOk;
+}
+
 bool Refill(Reader* r) {
   r->length = r->host->read(r->handle, r->buffer, r->size);
   r->at = 0;

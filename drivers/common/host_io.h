@@ -25,6 +25,11 @@ struct Resources {
 };
 
 // Reading through a buffer, with the file offset of the next byte kept.
+struct Reader;
+// Opens the file for reading into the resources and the reader; kTsyeErrorOpening when the host
+// cannot.
+uint16_t OpenForReading(const char* path, Resources* resources, Reader* reader);
+
 struct Reader {
   const TsyeHostServices* host = nullptr;
   int handle = -1;

@@ -107,8 +107,10 @@ void ReducePalette(const uint8_t* palette, uint32_t entries, Reduction* out) {
   Reduce(used, palette, entries, out);
 }
 
-void PutDepthAndPalette(uint8_t* info, const Reduction& reduction, const uint8_t* palette,
-                        uint32_t entries, uint32_t file_bits, uint32_t width, uint32_t height) {
+void PutIndexedPicture(uint8_t* info, const Reduction& reduction, const uint8_t* palette,
+                       uint32_t entries, uint32_t file_bits, uint32_t width, uint32_t height) {
+  Put16(info + kTsyeInfoWidth, width < 0xFFFF ? width : 0xFFFF);
+  Put16(info + kTsyeInfoHeight, height < 0xFFFF ? height : 0xFFFF);
   uint8_t* colours = info + kTsyeInfoPalette;
   memset(colours, 0, 3 * 256);
   if (reduction.bits > 0) {
@@ -137,6 +139,13 @@ void MapToRecord(const uint8_t* palette, uint32_t entries, const uint8_t* record
       }
     }
   }
+}
+
+int PlanesOfRecord(const uint8_t* info, const uint8_t* palette, uint32_t entries, PlaneMap* map) {
+  int planes = Get16(info + kTsyeInfoBitsPerPixel);
+  if (planes < 1 || planes > 4) return 0;
+  MapToRecord(palette, entries, info + kTsyeInfoPalette, planes, map);
+  return planes;
 }
 
 void MapIdentity(uint32_t entries, int bits, PlaneMap* map) {

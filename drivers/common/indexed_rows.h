@@ -39,11 +39,23 @@ void Reduce(const UsedIndices& used, const uint8_t* palette, uint32_t entries, R
 void ReducePalette(const uint8_t* palette, uint32_t entries, Reduction* out);
 inline bool NeedsPixelPass(const Reduction& reduction) { return reduction.bits != 1; }
 
-// Fills the record's bits per pixel, unpacked size and palette for a picture of indices stored
-// in `file_bits` (5 to 8) bits: the reduction's planes and colours when it found few enough,
-// else the file's bits and its palette of `entries` entries, for the host to refuse.
-void PutDepthAndPalette(uint8_t* info, const Reduction& reduction, const uint8_t* palette,
-                        uint32_t entries, uint32_t file_bits, uint32_t width, uint32_t height);
+// The colours of a palette of `entries` entries that the pixels use: from the palette alone when
+// it has no more than two, else from `pass`, which marks the indices the pixels take and
+// returns false when it could not run (no memory), leaving the palette's own colours.
+template <typename Pass>
+void FindColours(const uint8_t* palette, uint32_t entries, Pass pass, Reduction* out) {
+  ReducePalette(palette, entries, out);
+  if (!NeedsPixelPass(*out)) return;
+  UsedIndices used;
+  ClearUsed(&used);
+  if (pass(&used)) Reduce(used, palette, entries, out);
+}
+
+// Fills the record's width, height, bits per pixel, unpacked size and palette for a picture of
+// indices stored in `file_bits` (5 to 8) bits: the reduction's planes and colours when it found
+// few enough, else the file's bits and its palette of `entries` entries, for the host to refuse.
+void PutIndexedPicture(uint8_t* info, const Reduction& reduction, const uint8_t* palette,
+                       uint32_t entries, uint32_t file_bits, uint32_t width, uint32_t height);
 
 // Index values to the bits of the program's planes, with a mark for indices no pixel may have.
 struct PlaneMap {
@@ -54,6 +66,9 @@ struct PlaneMap {
 // an index whose colour is not there, or at or beyond `entries`, is marked.
 void MapToRecord(const uint8_t* palette, uint32_t entries, const uint8_t* record_palette, int bits,
                  PlaneMap* map);
+// The planes the record asks the read entry for (1 to 4), with `map` from the file's palette
+// to the record's colours; 0 when the record asks for more (the host refuses those).
+int PlanesOfRecord(const uint8_t* info, const uint8_t* palette, uint32_t entries, PlaneMap* map);
 // Index i to itself for i below `entries` (at most 2^bits); the others are marked.
 void MapIdentity(uint32_t entries, int bits, PlaneMap* map);
 

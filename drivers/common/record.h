@@ -40,6 +40,14 @@ inline void PutPicture(uint8_t* info, uint32_t width, uint32_t height, uint32_t 
   memcpy(info + kTsyeInfoPalette, palette, palette_bytes);
 }
 
+// Whether the read entry can hand out a picture of these planes and size: kTsyeTooManyColours
+// for planes outside 1 to 4, kTsyeImageTooLarge for a side beyond the program's largest.
+inline uint16_t CheckReadable(uint32_t planes, uint32_t width, uint32_t height) {
+  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
+  if (width > kTsyeMaxDimension || height > kTsyeMaxDimension) return kTsyeImageTooLarge;
+  return kTsyeOk;
+}
+
 // The picture a write entry is handed, as the record describes it.
 struct WriteRecord {
   uint32_t width = 0, height = 0;

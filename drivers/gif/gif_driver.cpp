@@ -4,8 +4,15 @@
 // (graphic control, comment, application, plain text, unknown labels), and decodes that image's
 // LZW data row by row: an interlaced image hands its rows to the sink in the order of its four
 // passes, so no picture-sized buffer is ever needed. The colour table in use is the image's
-// local table, else the global one; its size in bits is the bits per pixel (1 to 8; the host
-// refuses more than 4). A file without any colour table gets a grey ramp of 2^code size entries.
+// local table, else the global one; its size in bits is the bits per pixel (1 to 4). A table of
+// 32 to 256 colours whose pixels use at most 16 opens with the fewest planes that hold them (the
+// information entry decodes the image once to find them); one whose pixels use more reports its
+// size for the host to refuse. A file without any colour table gets a grey ramp of 2^code size
+// entries.
+//
+// Each code's string is copied from where it last appeared in the output, which a window of the
+// latest output keeps; a string that has left the window is written from its code's chain of
+// prefixes. Codes are read from the data sub-blocks gathered into one buffer.
 //
 // The LZW decoder follows the format's published description: codes start at minimum code size + 1
 // bits and grow when the next free code reaches the current width's limit, up to 12 bits. A full
@@ -17,12 +24,16 @@
 //
 // Writing produces one image with a global colour table of 2^planes entries (2 for a 1-plane
 // picture, whose LZW minimum code size is 2 as the format requires), a clear code first and
-// another one whenever the code table fills, and the trailer. GIF 89a files carry the creator
+// another one whenever the code table fills, and the trailer. The encoder's string table is a
+// direct table of each code's children (16 values at most), and the planes become pixels 8 at a
+// time through a table of the plane bytes. GIF 89a files carry the creator
 // text in a comment extension; option bit 1000h asks for GIF 87a, which has no extensions.
 #include "drivers/gif/gif_driver.h"
 
 #include <stdint.h>
 #include <string.h>
+
+#include <bit>
 
 #include "drivers/common/bytes.h"
 #include "drivers/common/host_io.h"
@@ -121,10 +132,8 @@ uint16_t ReadHeader(Reader* r, Image* image) {
 }
 
 uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Image* image) {
-  resources->handle = host->open(path, kTsyeOpenRead);
-  if (resources->handle < 0) return kTsyeErrorOpening;
-  reader->handle = resources->handle;
-  return ReadHeader(reader, image);
+  uint16_t result = driver_io::OpenForReading(path, resources, reader);
+  return result != kTsyeOk ? result : ReadHeader(reader, image);
 }
 
 // The image data's bytes, gathered from its sub-blocks into one buffer, and read as codes least
@@ -167,6 +176,17 @@ bool RefillCodes(CodeReader* c) {
 
 // The next code of `width` bits; -1 at the end of the data, -2 when the file ends early.
 inline int NextCode(CodeReader* c, int width) {
+  if (c->count < width && c->at + 8 <= c->length) {
+    // As many whole bytes as the 64 bits have room for, in one load.
+    uint64_t word;
+    memcpy(&word, c->data + c->at, 8);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    int take = (64 - c->count) / 8;
+    c->bits |= word << c->count;
+    c->at += static_cast<uint32_t>(take);
+    c->count += 8 * take;
+    if (c->count < 64) c->bits &= (uint64_t{1} << c->count) - 1;
+  }
   while (c->count < width) {
     if (c->at == c->length && !RefillCodes(c)) return c->failed ? -2 : -1;
     c->bits |= static_cast<uint64_t>(c->data[c->at++]) << c->count;
@@ -247,7 +267,18 @@ inline uint32_t PutString(Decoder* d, int code) {
   if (n == 1) {
     *out = d->suffix[code];
   } else if (from >= d->base) {
-    memcpy(out, d->window + (from - d->base), n);
+    const uint8_t* in = d->window + (from - d->base);
+    if (n <= 16) {
+      // Sixteen bytes, both halves loaded before either is stored: the bytes past the string
+      // are overwritten by the output that follows (the window has room for them).
+      uint64_t low, high;
+      memcpy(&low, in, 8);
+      memcpy(&high, in + 8, 8);
+      memcpy(out, &low, 8);
+      memcpy(out + 8, &high, 8);
+    } else {
+      memcpy(out, in, n);
+    }
   } else {
     for (uint32_t i = n; i-- > 0;) {
       out[i] = d->suffix[code];
@@ -347,24 +378,20 @@ uint16_t Information(uint8_t* info, const char* path) {
     // A table of 32 to 256 colours: the colours the pixels use, from a pass over the image.
     uint32_t entries = 1u << image.bits;
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(image.palette, entries, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction) && image.width <= kTsyeMaxDimension &&
-        image.height <= kTsyeMaxDimension) {
-      resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(0)));
-      if (resources.block) {
-        driver_indexed::UsedIndices used;
-        driver_indexed::ClearUsed(&used);
-        Decoder decoder;
-        decoder.used = &used;
-        DecodeImage(image, &reader, resources.block, &decoder);  // damage: the rows before it
-        driver_indexed::Reduce(used, image.palette, entries, &reduction);
-      }
-    }
-    Put16(info + kTsyeInfoWidth, image.width);
-    Put16(info + kTsyeInfoHeight, image.height);
-    driver_indexed::PutDepthAndPalette(info, reduction, image.palette, entries,
-                                       static_cast<uint32_t>(image.bits), image.width,
-                                       image.height);
+    driver_indexed::FindColours(
+        image.palette, entries,
+        [&](driver_indexed::UsedIndices* used) {
+          if (image.width > kTsyeMaxDimension || image.height > kTsyeMaxDimension) return false;
+          resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(0)));
+          if (!resources.block) return false;
+          Decoder decoder;
+          decoder.used = used;
+          DecodeImage(image, &reader, resources.block, &decoder);  // damage: the rows before it
+          return true;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, image.palette, entries,
+                                      static_cast<uint32_t>(image.bits), image.width, image.height);
     return kTsyeOk;
   }
   driver_record::PutPicture(info, image.width, image.height, static_cast<uint32_t>(image.bits),
@@ -384,16 +411,12 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   driver_indexed::PlaneMap map;
   int planes = image.bits;
   if (image.bits > 4) {
-    planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes >= 1 && planes <= 4)
-      driver_indexed::MapToRecord(image.palette, 1u << image.bits, info + kTsyeInfoPalette, planes,
-                                  &map);
+    planes = driver_indexed::PlanesOfRecord(info, image.palette, 1u << image.bits, &map);
   } else {
     driver_indexed::MapIdentity(1u << image.bits, image.bits, &map);
   }
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (image.width > kTsyeMaxDimension || image.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  result = driver_record::CheckReadable(static_cast<uint32_t>(planes), image.width, image.height);
+  if (result != kTsyeOk) return result;
 
   uint32_t planar_bytes = (image.width + 7u) / 8 * static_cast<uint32_t>(planes);
   resources.block = static_cast<uint8_t*>(host->allocate(DecoderBlockSize(planar_bytes)));

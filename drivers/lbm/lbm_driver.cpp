@@ -164,10 +164,8 @@ bool IndexedPlanes(const Bitmap& bitmap) {
 }
 
 uint16_t OpenAndReadHeader(const char* path, Resources* resources, Reader* reader, Bitmap* bitmap) {
-  resources->handle = host->open(path, kTsyeOpenRead);
-  if (resources->handle < 0) return kTsyeErrorOpening;
-  reader->handle = resources->handle;
-  return ReadHeader(reader, bitmap);
+  uint16_t result = driver_io::OpenForReading(path, resources, reader);
+  return result != kTsyeOk ? result : ReadHeader(reader, bitmap);
 }
 
 // Reading BODY's data: the end of the chunk is the end of the data.
@@ -290,18 +288,15 @@ uint16_t Information(uint8_t* info, const char* path) {
   if (IndexedPlanes(bitmap)) {
     uint32_t entries = 1u << bitmap.planes;
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(bitmap.palette, entries, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction)) {
-      driver_indexed::UsedIndices used;
-      driver_indexed::ClearUsed(&used);
-      if (DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, &used) != kTsyeNoMemory)
-        driver_indexed::Reduce(used, bitmap.palette, entries, &reduction);
-    }
-    Put16(info + kTsyeInfoWidth, bitmap.width);
-    Put16(info + kTsyeInfoHeight, bitmap.height);
-    driver_indexed::PutDepthAndPalette(info, reduction, bitmap.palette, entries,
-                                       static_cast<uint32_t>(bitmap.planes), bitmap.width,
-                                       bitmap.height);
+    driver_indexed::FindColours(
+        bitmap.palette, entries,
+        [&](driver_indexed::UsedIndices* used) {
+          return DecodeBody(&resources, &reader, bitmap, nullptr, nullptr, used) != kTsyeNoMemory;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, bitmap.palette, entries,
+                                      static_cast<uint32_t>(bitmap.planes), bitmap.width,
+                                      bitmap.height);
     return kTsyeOk;
   }
   driver_record::PutPicture(info, bitmap.width, bitmap.height, static_cast<uint32_t>(bitmap.planes),
@@ -322,15 +317,12 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   const driver_indexed::PlaneMap* indexed = nullptr;
   uint32_t planes = static_cast<uint32_t>(bitmap.planes);
   if (IndexedPlanes(bitmap)) {
-    planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes >= 1 && planes <= 4)
-      driver_indexed::MapToRecord(bitmap.palette, 1u << bitmap.planes, info + kTsyeInfoPalette,
-                                  static_cast<int>(planes), &map);
+    planes = static_cast<uint32_t>(
+        driver_indexed::PlanesOfRecord(info, bitmap.palette, 1u << bitmap.planes, &map));
     indexed = &map;
   }
-  if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-  if (bitmap.width > kTsyeMaxDimension || bitmap.height > kTsyeMaxDimension)
-    return kTsyeImageTooLarge;
+  result = driver_record::CheckReadable(planes, bitmap.width, bitmap.height);
+  if (result != kTsyeOk) return result;
   return DecodeBody(&resources, &reader, bitmap, sink, indexed, nullptr);
 }
 

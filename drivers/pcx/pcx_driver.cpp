@@ -163,24 +163,35 @@ bool DecodeScanLine(Input& in, Run& run, uint8_t* line, uint32_t size) {
 
 // The colours an 8-bit picture's pixels use, from a pass over its scan lines. A file that ends
 // early gives the colours of the lines it has (the read entry reports the error); without the
-// memory for the pass the reduction stays the palette's.
-void ScanColours(int handle, const Layout& layout, const uint8_t* palette,
-                 driver_indexed::Reduction* reduction) {
-  driver_indexed::UsedIndices used;
-  driver_indexed::ClearUsed(&used);
+// memory for the pass, false.
+bool ScanColours(int handle, const Layout& layout, driver_indexed::UsedIndices* used) {
   Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
-  auto* line = static_cast<uint8_t*>(host->allocate(layout.bytes_per_line));
-  bool ran = in.buffer && line && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
+  bool ran = in.buffer && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
   if (ran) {
-    Run run = {0, 0};
-    for (uint32_t y = 0; y < layout.height; ++y) {
-      if (!DecodeScanLine(in, run, line, layout.bytes_per_line)) break;
-      driver_indexed::MarkUsed(&used, line, layout.width);
+    // The stream is walked without expanding it: a run marks its value when it covers a pixel
+    // of its line (or reaches into the next line); a byte of a line's padding marks nothing.
+    const uint64_t line = layout.bytes_per_line;
+    const uint64_t total = line * layout.height;
+    uint64_t at = 0;       // bytes of the scan lines covered so far
+    uint64_t in_line = 0;  // at % line
+    uint8_t* flags = used->used;
+    while (at < total) {
+      int byte = NextByte(in);
+      if (byte < 0) break;
+      uint64_t count = 1;
+      if (byte >= kRunFlag) {
+        count = static_cast<uint64_t>(byte & kMaxRun);
+        byte = NextByte(in);
+        if (byte < 0) break;
+        if (count == 0) continue;
+      }
+      if (in_line < layout.width || in_line + count > line) flags[byte] = 1;
+      at += count;
+      in_line = (in_line + count) % line;
     }
   }
-  host->release(line);
   host->release(in.buffer);
-  if (ran) driver_indexed::Reduce(used, palette, 256, reduction);
+  return ran;
 }
 
 // Entry 0.
@@ -205,10 +216,12 @@ uint16_t Information(uint8_t* info, const char* path) {
     uint8_t colours[768];
     ReadDeepPalette(handle, colours);
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(colours, 256, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction)) ScanColours(handle, layout, colours, &reduction);
-    driver_indexed::PutDepthAndPalette(info, reduction, colours, 256, 8, layout.width,
-                                       layout.height);
+    driver_indexed::FindColours(
+        colours, 256,
+        [&](driver_indexed::UsedIndices* used) { return ScanColours(handle, layout, used); },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, colours, 256, 8, layout.width,
+                                      layout.height);
   } else if (layout.depth == 24) {
     memset(palette, 0, 48);
   } else {
@@ -264,16 +277,12 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   driver_indexed::PlaneMap map;
   uint32_t planes = layout.depth;
   if (layout.depth == 8) {
-    planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes >= 1 && planes <= 4) {
-      uint8_t colours[768];
-      ReadDeepPalette(handle, colours);
-      driver_indexed::MapToRecord(colours, 256, info + kTsyeInfoPalette, static_cast<int>(planes),
-                                  &map);
-      if (host->seek(handle, kHeaderSize, kTsyeSeekSet) != kHeaderSize) {
-        host->close(handle);
-        return kTsyeErrorReading;
-      }
+    uint8_t colours[768];
+    ReadDeepPalette(handle, colours);
+    planes = static_cast<uint32_t>(driver_indexed::PlanesOfRecord(info, colours, 256, &map));
+    if (planes != 0 && host->seek(handle, kHeaderSize, kTsyeSeekSet) != kHeaderSize) {
+      host->close(handle);
+      return kTsyeErrorReading;
     }
   }
   if (planes < 1 || planes > 4) {
@@ -354,13 +363,10 @@ void EncodeLine(Output& out, const uint8_t* line, uint32_t size) {
 
 // Entry 2. PCX has no write options.
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  uint32_t plane_bytes = (width + 7) / 8;
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      Get16(info + kTsyeInfoBytesPerRow) < planes * plane_bytes)
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height, planes = picture.planes;
+  const uint32_t plane_bytes = picture.plane_bytes;
   uint32_t bytes_per_line = (plane_bytes + 1) & ~1u;  // the format wants even lines
 
   uint8_t header[kHeaderSize] = {};

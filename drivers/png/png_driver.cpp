@@ -290,18 +290,17 @@ uint16_t Information(uint8_t* info, const char* path) {
     // the rows before the damage).
     ReadColours(&session);
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(session.colours, session.colour_count, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction) && session.width <= kTsyeMaxDimension &&
-        session.height <= kTsyeMaxDimension) {
-      driver_indexed::UsedIndices used;
-      driver_indexed::ClearUsed(&used);
-      session.used = &used;
-      session.planes = 1;
-      if (Guarded(&session, ReadRows) != kTsyeNoMemory)
-        driver_indexed::Reduce(used, session.colours, session.colour_count, &reduction);
-    }
-    driver_indexed::PutDepthAndPalette(info, reduction, session.colours, session.colour_count, 8,
-                                       session.width, session.height);
+    driver_indexed::FindColours(
+        session.colours, session.colour_count,
+        [&](driver_indexed::UsedIndices* used) {
+          if (session.width > kTsyeMaxDimension || session.height > kTsyeMaxDimension) return false;
+          session.used = used;
+          session.planes = 1;
+          return Guarded(&session, ReadRows) != kTsyeNoMemory;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, session.colours, session.colour_count, 8,
+                                      session.width, session.height);
     return kTsyeOk;
   }
   Put16(info + kTsyeInfoBitsPerPixel, session.reported_bits);
@@ -319,11 +318,10 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   if (result != kTsyeOk) return result;
   if (IndexedBytes(session)) {
     // Read with the planes and colours the information entry reported.
-    session.planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (session.planes < 1 || session.planes > 4) return kTsyeTooManyColours;
     ReadColours(&session);
-    driver_indexed::MapToRecord(session.colours, session.colour_count, info + kTsyeInfoPalette,
-                                static_cast<int>(session.planes), &session.map);
+    session.planes = static_cast<uint32_t>(
+        driver_indexed::PlanesOfRecord(info, session.colours, session.colour_count, &session.map));
+    if (session.planes == 0) return kTsyeTooManyColours;
   } else if (session.reported_bits > 4) {
     return kTsyeTooManyColours;
   }
@@ -363,14 +361,17 @@ uint32_t DeflatedSize(const uint8_t* data, uint32_t size, int level, int strateg
   return status == Z_STREAM_END ? total : 0;
 }
 
-// The filter and zlib settings of a palette image's rows, chosen by trying both on a sample of
-// rows from all over the picture. Measured on flat, dithered, scattered-noise and noise
-// pictures of 512 to 4096 pixels square: the "up" filter with the default strategy at level 3
-// makes files the size of other tools' at level 6 or smaller for drawn and dithered pictures,
-// and the "sub" filter with run-length strategy is many times faster on noise for a file about
-// as small; the default level 6 spends most of its time on noise that does not compress.
+// The filter and zlib settings of a palette image's rows, chosen by trying both candidates on
+// a sample of rows from all over the picture. Measured on flat, dithered and scattered-noise
+// pictures of 512 to 4096 pixels square: the "up" filter with the default strategy at level 5
+// makes files no larger than other tools' at level 6, in less time, for drawn and dithered
+// pictures (small pictures take level 9, which costs them little); the "sub" filter with the
+// run-length strategy is many times faster on noise, which does not compress, for a file about
+// as small. The default level 6 spends most of its time on such noise.
 void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride) {
   constexpr uint32_t kSampleRows = 32;
+  constexpr uint64_t kSmallPicture = 1u << 20;  // pixels
+  const int up_level = uint64_t{session->width} * session->height <= kSmallPicture ? 9 : 5;
   const uint32_t row_bytes = (session->width * static_cast<uint32_t>(depth) + 7) / 8;
   const uint32_t rows = session->height < kSampleRows ? session->height : kSampleRows;
   const uint32_t sample = rows * (row_bytes + 1);
@@ -398,7 +399,7 @@ void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride)
         b[1 + k] = static_cast<uint8_t>(session->rows[k] - (k ? session->rows[k - 1] : 0));
       }
     }
-    uint32_t up_size = DeflatedSize(with_up, sample, 3, Z_DEFAULT_STRATEGY, scratch, 65536);
+    uint32_t up_size = DeflatedSize(with_up, sample, up_level, Z_DEFAULT_STRATEGY, scratch, 65536);
     uint32_t sub_size = DeflatedSize(with_sub, sample, 6, Z_RLE, scratch, 65536);
     // Run-length coding when it is no more than 5 % larger: it is the faster one.
     if (up_size != 0 && sub_size != 0 && uint64_t{sub_size} * 100 <= uint64_t{up_size} * 105)
@@ -408,7 +409,7 @@ void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride)
   png_structp png = session->png;
   png_set_filter(png, PNG_FILTER_TYPE_BASE, up ? PNG_FILTER_UP : PNG_FILTER_SUB);
   png_set_compression_strategy(png, up ? Z_DEFAULT_STRATEGY : Z_RLE);
-  png_set_compression_level(png, up ? 3 : 6);
+  png_set_compression_level(png, up ? up_level : 6);
 }
 
 uint16_t WriteImage(Session* session) {
@@ -456,13 +457,9 @@ uint16_t WriteImage(Session* session) {
 }
 
 uint16_t Write(uint8_t* info, const char* path, TsyeRowSource source, uint16_t) {
-  uint32_t width = Get16(info + kTsyeInfoWidth);
-  uint32_t height = Get16(info + kTsyeInfoHeight);
-  uint32_t bytes_per_row = Get16(info + kTsyeInfoBytesPerRow);
-  uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-  if (width == 0 || height == 0 || planes < 1 || planes > 4 ||
-      bytes_per_row < planes * PlaneBytes(width))
-    return kTsyeBadData;
+  driver_record::WriteRecord picture;
+  if (!driver_record::ReadWriteRecord(info, &picture)) return kTsyeBadData;
+  const uint32_t width = picture.width, height = picture.height;
   Session session;
   session.writing = true;
   session.width = width;

@@ -322,17 +322,16 @@ uint16_t Information(uint8_t* info, const char* path) {
     // The colours the pixels use, from a pass over them (a damaged picture gives those of the
     // rows before the damage).
     driver_indexed::Reduction reduction;
-    driver_indexed::ReducePalette(dir.palette, dir.palette_entries, &reduction);
-    if (driver_indexed::NeedsPixelPass(reduction)) {
-      driver_indexed::UsedIndices used;
-      driver_indexed::ClearUsed(&used);
-      Target target;
-      target.used = &used;
-      if (DecodePicture(&res, &in, dir, &target) != kTsyeNoMemory)
-        driver_indexed::Reduce(used, dir.palette, dir.palette_entries, &reduction);
-    }
-    driver_indexed::PutDepthAndPalette(info, reduction, dir.palette, dir.palette_entries, 8,
-                                       dir.width, dir.height);
+    driver_indexed::FindColours(
+        dir.palette, dir.palette_entries,
+        [&](driver_indexed::UsedIndices* used) {
+          Target target;
+          target.used = used;
+          return DecodePicture(&res, &in, dir, &target) != kTsyeNoMemory;
+        },
+        &reduction);
+    driver_indexed::PutIndexedPicture(info, reduction, dir.palette, dir.palette_entries, 8,
+                                      dir.width, dir.height);
     return kTsyeOk;
   }
   uint64_t row_bytes =
@@ -357,10 +356,8 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   driver_indexed::PlaneMap map;
   if (IndexedBytes(dir)) {
     // Read with the planes and colours the information entry reported.
-    uint32_t planes = Get16(info + kTsyeInfoBitsPerPixel);
-    if (planes < 1 || planes > 4) return kTsyeTooManyColours;
-    driver_indexed::MapToRecord(dir.palette, dir.palette_entries, info + kTsyeInfoPalette,
-                                static_cast<int>(planes), &map);
+    if (driver_indexed::PlanesOfRecord(info, dir.palette, dir.palette_entries, &map) == 0)
+      return kTsyeTooManyColours;
     target.map = &map;
   }
   return DecodePicture(&res, &in, dir, &target);

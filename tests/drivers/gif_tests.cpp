@@ -392,6 +392,32 @@ TEST_P(GifNetpbmTest, FilesWrittenHereDecodeInGiftopnm) {
   }
 }
 
+// Codes that stand for strings defined far back in the output, beyond what the decoder keeps of
+// it: two rows of noise, 200 000 pixels of one colour (a few hundred codes), the same noise
+// again; and a large picture of long runs.
+TEST_F(GifTest, StringsFromFarBackDecodeRight) {
+  if (!drivers_test::HaveTool("pamtogif") || !drivers_test::HaveTool("giftopnm"))
+    GTEST_SKIP() << "netpbm is not installed";
+  Picture noise = BandedPicture(1000, 2, 4, 42, 100);
+  Picture echo = BandedPicture(1000, 204, 4, 43, -1);
+  std::fill(echo.indices.begin(), echo.indices.end(), 0);
+  std::copy(noise.indices.begin(), noise.indices.end(), echo.indices.begin());
+  std::copy(noise.indices.begin(), noise.indices.end(), echo.indices.end() - 2000);
+  ASSERT_EQ(drivers_test::Encode(kGifDriver, echo, 4, 0x200, Path("ECHO.GIF")), kTsyeOk);
+  Picture back;
+  ASSERT_EQ(CleanDecode(Path("ECHO.GIF"), &back), kTsyeOk);
+  drivers_test::ExpectSamePixels(echo, back);
+
+  Picture picture = BandedPicture(1600, 1200, 4, 41, 1);
+  Picture decoded;
+  drivers_test::ExpectOpensToolFile(kGifDriver, "pamtogif", picture, Path("in.ppm"),
+                                    Path("NETPBM.GIF"), &decoded);
+  drivers_test::ExpectToolReadsSaved(kGifDriver, picture, 4, 0x200, "giftopnm", Path("OURS.GIF"),
+                                     Path("out.pnm"));
+  ASSERT_EQ(CleanDecode(Path("OURS.GIF"), &back), kTsyeOk);
+  drivers_test::ExpectSamePixels(picture, back);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Depths, GifNetpbmTest,
     ::testing::Values(ToolCase{123, 103, 1, ""}, ToolCase{123, 103, 2, ""},

@@ -392,3 +392,74 @@ TEST_F(TifTest, HostFailuresGiveTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A little-endian bilevel TIFF, white is zero, of one strip holding `data` in `compression`.
+std::vector<uint8_t> BilevelFile(int width, int height, uint16_t compression,
+                                 const std::vector<uint8_t>& data, uint32_t t4_options = 0) {
+  std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  const std::vector<std::pair<uint16_t, uint32_t>> entries = {
+      {256, static_cast<uint32_t>(width)},
+      {257, static_cast<uint32_t>(height)},
+      {258, 1},
+      {259, compression},
+      {262, 0},
+      {273, 0},
+      {278, static_cast<uint32_t>(height)},
+      {279, static_cast<uint32_t>(data.size())},
+      {292, t4_options}};
+  file.resize(8 + 2 + 12 * entries.size() + 4, 0);
+  SetLe(&file, 8, 2, static_cast<uint32_t>(entries.size()));
+  for (size_t i = 0; i < entries.size(); ++i) {
+    size_t at = 10 + 12 * i;
+    uint32_t value =
+        entries[i].first == 273 ? static_cast<uint32_t>(file.size()) : entries[i].second;
+    SetLe(&file, at, 2, entries[i].first);
+    SetLe(&file, at + 2, 2, 4);  // LONG
+    SetLe(&file, at + 4, 4, 1);
+    SetLe(&file, at + 8, 4, value);
+  }
+  file.insert(file.end(), data.begin(), data.end());
+  return file;
+}
+
+}  // namespace
+
+// CCITT data that is damaged or ends early gives a result code after the rows before the damage;
+// nothing runs past a row or the data, and everything is given back.
+TEST_F(TifTest, DamagedCcittDataGivesResultCodes) {
+  struct Case {
+    const char* what;
+    uint16_t compression;
+    uint32_t t4_options;
+    std::vector<uint8_t> data;
+    uint16_t result;
+    size_t rows;  // rows delivered before the result
+  };
+  const std::vector<uint8_t> zeros(64, 0), ones(2, 0xFF);
+  const Case cases[] = {
+      {"Group 4, no code at all", 4, 0, zeros, kTsyeBadData, 0},
+      {"Group 3, no EOL and no code", 3, 0, zeros, kTsyeBadData, 0},
+      {"Group 3 2-D, zeros only", 3, 1, zeros, kTsyeBadData, 0},
+      {"modified Huffman, no code", 2, 0, zeros, kTsyeBadData, 0},
+      // V0 against the white row above ends a white row at once: 16 white rows in 2 bytes.
+      {"Group 4, sixteen white rows", 4, 0, ones, kTsyeOk, 16},
+      // Horizontal mode, then a white makeup run of 64 in a row of 16 pixels.
+      {"Group 4, a run past the row", 4, 0, {0x3B, 0x00}, kTsyeBadData, 0},
+      {"Group 4, the data ends after eight rows", 4, 0, {0xFF}, kTsyeBadData, 8},
+      {"Group 3, uncompressed mode", 3, 2, ones, kTsyeBadData, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = Path("FAX.TIF");
+    WriteBytes(path, BilevelFile(16, 16, c.compression, c.data, c.t4_options));
+    uint32_t in_use = farheap::BytesInUse();
+    Rows rows;
+    EXPECT_EQ(ReadRows(kTifDriver, path, &rows), c.result);
+    EXPECT_EQ(rows.information, kTsyeOk);
+    EXPECT_EQ(rows.numbers.size(), c.rows);
+    for (const auto& row : rows.bytes) EXPECT_EQ(row, std::vector<uint8_t>(2, 0));
+    EXPECT_EQ(farheap::BytesInUse(), in_use);
+  }
+}

@@ -536,9 +536,10 @@ TEST_F(DosDrives, HostPathsOnTheCommandLineBecomeTheDosPathsOfTheSameFiles) {
       {"pics/long-name.pcx", "pics/long-name.pcx", ""},  // no DOS name can name it
   };
   for (const Case& c : cases) {
-    char out[128];
-    dos::CommandLineArgument(c.argument.c_str(), out, sizeof out);
-    EXPECT_EQ(std::string(out), c.expected) << c.argument;
+    char out[128] = "(unchanged)";
+    const bool converted = dos::CommandLineArgument(c.argument.c_str(), out, sizeof out);
+    EXPECT_EQ(converted ? std::string(out) : c.argument, c.expected) << c.argument;
+    EXPECT_EQ(converted, c.expected != c.argument) << c.argument;
     if (!c.contents.empty()) {
       EXPECT_EQ(ReadAll(out), c.contents) << c.argument;
     }
@@ -568,11 +569,11 @@ TEST_F(DosDrives, FoldersThatDifferOnlyInCaseLeadBackToTheOneStartedInOrNamed) {
   ASSERT_EQ(chdir(OnC("tw").c_str()), 0);
   dos::Reset();
   char out[128];
-  dos::CommandLineArgument("PICS/small.txt", out, sizeof out);
+  ASSERT_TRUE(dos::CommandLineArgument("PICS/small.txt", out, sizeof out));
   EXPECT_EQ(std::string(out), "C:\\TW\\PICS\\SMALL.TXT");
   EXPECT_EQ(ReadAll(out), "upper folder, lower name");
   // The twin named next cannot have that spelling too: it gets a drive of its own.
-  dos::CommandLineArgument("pics/SMALL.TXT", out, sizeof out);
+  ASSERT_TRUE(dos::CommandLineArgument("pics/SMALL.TXT", out, sizeof out));
   EXPECT_EQ(std::string(out), "D:\\SMALL.TXT");
   EXPECT_EQ(ReadAll(out), "lower folder");
   EXPECT_EQ(ReadAll("C:\\TW\\PICS\\SMALL.TXT"), "upper folder, lower name");

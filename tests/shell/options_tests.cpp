@@ -7,6 +7,7 @@
 #include "imagestore/image_buffer.h"
 #include "shell/config_block.h"
 #include "shell/options.h"
+#include "tests/support/emulated_drive.h"
 
 namespace {
 
@@ -89,6 +90,23 @@ TEST_F(OptionsTest, LaterOptionsWinAndOnlyTheFirstArgumentNamesAFile) {
 
   Args none({});
   EXPECT_EQ(CommandLineFileName(none.argc(), none.argv()), nullptr);
+}
+
+TEST_F(OptionsTest, TheDosCommandLineConvertsHostPathsAndKeepsEverythingElseWhole) {
+  e2e::EmulatedDrive drive;  // D:, the current drive
+  ASSERT_TRUE(e2e::WriteFile(drive.HostFile("pic.pcx"), {1}));
+  const std::string long_name(300, 'x');
+  Args args({drive.HostFile("pic.pcx"), "/EMS", long_name, "C:\\PICS\\X.PCX"});
+  DosCommandLine line;
+  MakeDosCommandLine(args.argc(), args.argv(), &line);
+  ASSERT_EQ(line.argc(), 5);
+  EXPECT_EQ(line.texts[0], "TSYE.EXE");
+  EXPECT_EQ(line.texts[1], "D:\\PIC.PCX");
+  EXPECT_EQ(line.texts[2], "/EMS");
+  EXPECT_EQ(line.texts[3], long_name) << "never cut short into another name";
+  EXPECT_EQ(line.texts[4], "C:\\PICS\\X.PCX");
+  EXPECT_EQ(line.argv[5], nullptr);
+  EXPECT_STREQ(line.argv[1], "D:\\PIC.PCX");
 }
 
 }  // namespace
