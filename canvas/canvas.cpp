@@ -75,9 +75,9 @@ void DiagonalRule(Point anchor, Point* point) {
   }
 }
 
-constexpr uint8_t kRightShift = 0x01;
-constexpr uint8_t kLeftShift = 0x02;
-constexpr uint8_t kAlt = 0x08;
+using keyboard::shift::kAlt;
+using keyboard::shift::kLeftShift;
+using keyboard::shift::kRightShift;
 
 // One picture coordinate snapped to the grid lines at multiples of `size` (the lower line
 // wins only when strictly nearer), kept off negative values and, past `limit`, pulled back.

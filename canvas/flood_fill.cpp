@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "canvas/canvas.h"
+#include "canvas/seed_fill.h"
 #include "canvas/tool_palette.h"
 #include "canvas/transfers.h"
 #include "platform/farheap.h"
@@ -12,57 +13,6 @@
 #include "ui/input.h"
 
 namespace {
-
-struct Segment {
-  int16_t y, left, right, dy;
-};
-static_assert(sizeof(Segment) == 8);
-
-// The pending segments, from the far heap. Full, it doubles; when that fails the segment is
-// dropped, as a fixed stack would drop it.
-class SegmentStack {
- public:
-  SegmentStack(const Rect& window) : window_(window) {}
-  ~SegmentStack() { farheap::Free(segments_); }
-  SegmentStack(const SegmentStack&) = delete;
-  SegmentStack& operator=(const SegmentStack&) = delete;
-
-  bool Allocate() {
-    segments_ = static_cast<Segment*>(farheap::AllocateZeroed(1, kFillStackBytes));
-    capacity_ = segments_ ? kFillStackBytes / sizeof(Segment) : 0;
-    return segments_ != nullptr;
-  }
-  // Only segments whose next row lies in the window.
-  void Push(int y, int left, int right, int dy) {
-    const int next = y + dy;
-    if (next < window_.top || next > window_.bottom) return;
-    if (count_ == capacity_ && !Grow()) return;
-    segments_[count_++] = Segment{static_cast<int16_t>(y), static_cast<int16_t>(left),
-                                  static_cast<int16_t>(right), static_cast<int16_t>(dy)};
-  }
-  bool Pop(Segment* segment) {
-    if (count_ == 0) return false;
-    *segment = segments_[--count_];
-    return true;
-  }
-
- private:
-  bool Grow() {
-    const uint32_t bigger = capacity_ * 2;
-    auto* grown = static_cast<Segment*>(farheap::Allocate(bigger * sizeof(Segment)));
-    if (!grown) return false;
-    std::memcpy(grown, segments_, count_ * sizeof(Segment));
-    farheap::Free(segments_);
-    segments_ = grown;
-    capacity_ = bigger;
-    return true;
-  }
-
-  Rect window_;
-  Segment* segments_ = nullptr;
-  uint32_t capacity_ = 0;
-  uint32_t count_ = 0;
-};
 
 // The pixels of the window that still hold the region's colour: the window's bytes are read
 // once, plane by plane, when the fill starts, and the table is kept up to date by the fill's
@@ -74,8 +24,11 @@ class RegionPixels {
     first_byte_ = window.left >> 3;
     bytes_ = (window.right >> 3) - first_byte_ + 1;
     const int rows = window.bottom - window.top + 1;
-    matches_ = static_cast<uint8_t*>(
-        farheap::Allocate(static_cast<uint32_t>(bytes_) * static_cast<uint32_t>(rows + 1)));
+    const uint32_t table = static_cast<uint32_t>(bytes_) * static_cast<uint32_t>(rows + 1);
+    // Only with room left for the segment stack and its first growth: the table must never be
+    // what keeps the fill from running.
+    if (farheap::CoreLeft() < table + 3 * seed_fill::kFirstStackBytes) return;
+    matches_ = static_cast<uint8_t*>(farheap::Allocate(table));
     if (!matches_) return;
     // The last row of the table is room to read one plane row into.
     uint8_t* plane_row = matches_ + static_cast<size_t>(bytes_) * rows;
@@ -121,48 +74,18 @@ class RegionPixels {
 }  // namespace
 
 uint16_t FloodFill(Point seed, const Rect& window, int colour) {
-  SegmentStack stack(window);
-  if (!stack.Allocate()) return kErrorAllocatingMemory;
   colour &= 15;  // what a pixel can hold; any other value would never stop the fill
-  const int x0 = seed.x, y0 = seed.y;
-  if (x0 < window.left || x0 > window.right || y0 < window.top || y0 > window.bottom) return 0;
-  const auto old_colour = static_cast<unsigned>(getpixel(x0, y0));
+  const int x = seed.x - window.left, y = seed.y - window.top;
+  const int width = window.right - window.left + 1, height = window.bottom - window.top + 1;
+  if (x < 0 || x >= width || y < 0 || y >= height) return 0;
+  const auto old_colour = static_cast<unsigned>(getpixel(seed.x, seed.y));
   if (old_colour == static_cast<unsigned>(colour)) return 0;
   RegionPixels pixels(window, old_colour);
-  const auto is_old = [&](int x, int y) { return pixels.IsOld(x, y); };
-
-  stack.Push(y0, x0, x0, 1);
-  stack.Push(y0 + 1, x0, x0, -1);
-  Segment s;
-  while (stack.Pop(&s)) {
-    const int y = s.y + s.dy;
-    const int x1 = s.left, x2 = s.right, dy = s.dy;
-    int x = x1;
-    int left;
-    // Left of the segment's start, then right in runs, skipping what is not the old colour.
-    while (x >= window.left && is_old(x, y)) pixels.Fill(x--, y, colour);
-    bool in_run = x < x1;
-    if (in_run) {
-      left = x + 1;
-      if (left < x1) stack.Push(y, left, x1 - 1, -dy);
-      x = x1 + 1;
-    } else {
-      left = x;  // overwritten at the first run found below
-    }
-    for (;;) {
-      if (in_run) {
-        while (x <= window.right && is_old(x, y)) pixels.Fill(x++, y, colour);
-        stack.Push(y, left, x - 1, dy);
-        if (x > x2 + 1) stack.Push(y, x2 + 1, x - 1, -dy);
-      }
-      for (++x; x <= x2 && !is_old(x, y); ++x) {
-      }
-      left = x;
-      if (x > x2) break;
-      in_run = true;
-    }
-  }
-  return 0;
+  const bool filled = seed_fill::Run(
+      x, y, width, height,
+      [&](int px, int py) { return pixels.IsOld(px + window.left, py + window.top); },
+      [&](int px, int py) { pixels.Fill(px + window.left, py + window.top, colour); });
+  return filled ? 0 : kErrorAllocatingMemory;
 }
 
 bool RunFillTool(Point press, uint16_t buttons) {

@@ -6,11 +6,11 @@
 
 #include "ui/window.h"
 
-// The segment stack starts at 8192 bytes (1024 segments of row, left, right and direction)
-// and grows as the region needs, so every region is filled completely; a growth that finds no
-// memory drops the segment. Returns 0, or the out-of-memory code 7 (nothing filled) when even
-// the first 8192 bytes cannot be allocated.
-constexpr uint32_t kFillStackBytes = 8192;
+// The scanline seed fill of canvas/seed_fill.h on the screen pixels of the window (edges
+// included): its segment stack grows as the region needs, so every region is filled
+// completely. Returns kTsyeOk (also when the seed lies outside the window or already has the
+// colour), or kTsyeNoMemory, with nothing filled, when even the first 8192 bytes of the stack
+// cannot be allocated.
 uint16_t FloodFill(Point seed, const Rect& window, int colour);
 
 // A press strictly inside the drawing area fills with the colour of the press's button after

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint8_t kCtrl = 0x04;
+using keyboard::shift::kCtrl;
 
 int StrokeMargin(int width) { return std::max(1, (width + 1) / 2); }
 

@@ -91,7 +91,7 @@ FileResult SaveSettingsFile(const char* extension, const char* description, cons
   char display[kSelectorNameBytes];
   if (!ChooseUtilityFile(extension, true, path, sizeof path, display, sizeof display))
     return FileResult::kCancelled;
-  if (Exists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != 1)
+  if (Exists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != kAnswerOk)
     return FileResult::kCancelled;
   if (WriteSingleResourceFile(path, description, type, data, length)) return FileResult::kDone;
   ShowError(kTsyeErrorWriting);

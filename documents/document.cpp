@@ -266,12 +266,16 @@ bool FinishOpening(const char* extension) {
 
 // --- Saving ----------------------------------------------------------------------------------
 
-ImageBuffer* rows_of = nullptr;
+// A save in progress: the picture the row source hands out.
+struct State {
+  ImageBuffer* rows_of = nullptr;
+};
+State state;
 // What the source hands out for a row the picture cannot deliver: the widest row there is.
 const uint8_t kBlankRow[16384 + 16] = {};
 
 const uint8_t* PictureRowSource(uint16_t row_number) {
-  const uint8_t* row = rows_of ? RowAddress(rows_of, row_number) : nullptr;
+  const uint8_t* row = state.rows_of ? RowAddress(state.rows_of, row_number) : nullptr;
   return row ? row : kBlankRow;
 }
 
@@ -404,10 +408,11 @@ int SaveDocument() {
   std::memcpy(info + kTsyeInfoPalette, g_document.palette, 3u << picture->planes);
   std::memcpy(info + kTsyeInfoCreator, creator, kTsyeInfoCreatorSize);
 
-  if (FileExists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != 1) return 0;
-  rows_of = picture;
+  if (FileExists(path) && AskOkCancel(MessageText(kMsgOverwriteFile), display) != kAnswerOk)
+    return 0;
+  state.rows_of = picture;
   const uint16_t result = SavePictureFile(path, info, PictureRowSource);
-  rows_of = nullptr;
+  state.rows_of = nullptr;
   if (result != 0) {
     ShowError(result);
   } else {
@@ -440,8 +445,8 @@ bool CloseDocument() {
   if (FloatingSelectionExists()) DropFloatingSelection();
   if (g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgClosing));
-    if (answer == 3) return false;
-    if (answer == 1) SaveBeforeLeaving();
+    if (answer == kAnswerStay) return false;
+    if (answer == kAnswerSave) SaveBeforeLeaving();
   }
   TearDownDocument();
   return true;
@@ -450,12 +455,12 @@ bool CloseDocument() {
 bool QuitProgram() {
   if (g_document_open && g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgQuitting));
-    if (answer == 3) return false;
-    if (answer == 1) SaveBeforeLeaving();
+    if (answer == kAnswerStay) return false;
+    if (answer == kAnswerSave) SaveBeforeLeaving();
     g_running = 0;
     return true;
   }
-  if (AskOkCancel(MessageText(kMsgWantToQuit), "") != 1) return false;
+  if (AskOkCancel(MessageText(kMsgWantToQuit), "") != kAnswerOk) return false;
   g_running = 0;
   return true;
 }

@@ -23,16 +23,6 @@ constexpr uint16_t kKeyEsc = 27;
 constexpr int kMaxPlanes = 4;
 constexpr uint32_t kMaxSide = kTsyeMaxDimension;
 
-bool driver_busy = false;
-
-// Marks a driver entry as running for as long as the object lives.
-struct DriverCall {
-  DriverCall() { driver_busy = true; }
-  ~DriverCall() { driver_busy = false; }
-  DriverCall(const DriverCall&) = delete;
-  DriverCall& operator=(const DriverCall&) = delete;
-};
-
 int Brightness(const uint8_t* entry) {
   return entry[0] * 30 / 100 + entry[1] * 59 / 100 + entry[2] * 11 / 100;
 }
@@ -50,14 +40,30 @@ struct LoadState {
   uint32_t rows_seen;
 };
 
-LoadState load = {};
+// What the file's code shares between its calls: whether a driver entry is running, and the
+// load in progress for the row sink.
+struct State {
+  bool driver_busy = false;
+  LoadState load = {};
+};
+State state;
+
+// Marks a driver entry as running for as long as the object lives.
+struct DriverCall {
+  DriverCall() { state.driver_busy = true; }
+  ~DriverCall() { state.driver_busy = false; }
+  DriverCall(const DriverCall&) = delete;
+  DriverCall& operator=(const DriverCall&) = delete;
+};
 
 int LoadSink(const uint8_t* row, uint16_t row_number) {
-  AdvanceProgressWindow(load.rows_seen, load.height);
-  ++load.rows_seen;
-  if (row) MapRow(row, load.line, load.width, load.planes, load.plane_bytes, load.map);
+  AdvanceProgressWindow(state.load.rows_seen, state.load.height);
+  ++state.load.rows_seen;
+  if (row)
+    MapRow(row, state.load.line, state.load.width, state.load.planes, state.load.plane_bytes,
+           state.load.map);
   if (KeyWaiting() && ReadKey() == kKeyEsc) return 0;
-  WriteRow(load.picture, load.line, row_number);
+  WriteRow(state.load.picture, state.load.line, row_number);
   return 1;
 }
 
@@ -212,7 +218,8 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
   }
 
   SetBusyPointer();
-  load = {picture, line, loaded->map, rounded, static_cast<uint16_t>(height), bits, plane_bytes, 0};
+  state.load = {picture,     line, loaded->map, rounded, static_cast<uint16_t>(height), bits,
+                plane_bytes, 0};
   OpenProgressWindow(FileNamePart(path));
   uint16_t result;
   {
@@ -223,7 +230,7 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
   CloseProgressWindow();
   SetArrowPointer();
   farheap::Free(line);
-  load = {};
+  state.load = {};
   loaded->picture = picture;
   return result;
 }
@@ -266,4 +273,4 @@ void BuildCreatorText(char out[kTsyeInfoCreatorSize]) {
                 static_cast<char>(g_config.revision & 0xFF));
 }
 
-bool FormatDriverBusy() { return driver_busy; }
+bool FormatDriverBusy() { return state.driver_busy; }

@@ -23,19 +23,23 @@ constexpr int kScreenHeight = 480;
 constexpr int kPlanes = 4;
 constexpr int kPlaneRow = vga::kBytesPerRow;
 
-uint8_t* line = nullptr;
-bool saving = false;
+// A save in progress: the row buffer of the row source, and whether one is running at all.
+struct State {
+  uint8_t* line = nullptr;
+  bool saving = false;
+};
+State state;
 
 // Screen row y, plane 0 first, as the driver takes a row; the pointer is not in video memory.
 const uint8_t* ScreenRowSource(uint16_t y) {
   HidePointer();
   for (int plane = 0; plane < kPlanes; ++plane) {
     vga::SetReadMap(static_cast<uint8_t>(plane));
-    vga::ReadBytes(static_cast<uint32_t>(y % kScreenHeight) * kPlaneRow, line + plane * kPlaneRow,
-                   kPlaneRow);
+    vga::ReadBytes(static_cast<uint32_t>(y % kScreenHeight) * kPlaneRow,
+                   state.line + plane * kPlaneRow, kPlaneRow);
   }
   ShowPointer();
-  return line;
+  return state.line;
 }
 
 bool Run() {
@@ -49,8 +53,8 @@ bool Run() {
     std::snprintf(pattern, sizeof pattern, "*.%s", type);
 
   UnloadAllFormats();
-  line = static_cast<uint8_t*>(farheap::Allocate(kPlanes * kPlaneRow));
-  if (!line) {
+  state.line = static_cast<uint8_t*>(farheap::Allocate(kPlanes * kPlaneRow));
+  if (!state.line) {
     ShowError(kTsyeNoMemory);
     return false;
   }
@@ -88,7 +92,7 @@ bool Run() {
     std::memcpy(info + kTsyeInfoCreator, creator, kTsyeInfoCreatorSize);
 
     if (base > 0 && (!dos::GetAttributes(path, nullptr) ||
-                     AskOkCancel(MessageText(kMsgOverwriteFile), display) == 1)) {
+                     AskOkCancel(MessageText(kMsgOverwriteFile), display) == kAnswerOk)) {
       SetBusyPointer();
       const uint16_t result = WriteReplacing(driver, path, info, ScreenRowSource,
                                              WriteOptionWord(driver->capabilities));
@@ -98,8 +102,8 @@ bool Run() {
     }
   }
   UnloadAllFormats();
-  farheap::Free(line);
-  line = nullptr;
+  farheap::Free(state.line);
+  state.line = nullptr;
   return written;
 }
 
@@ -108,12 +112,12 @@ bool Run() {
 bool SaveScreen() {
   // Its own file selector and question read keys too, and a driver at work must stay loaded:
   // Alt+1 there only beeps.
-  if (saving || FormatDriverBusy()) {
+  if (state.saving || FormatDriverBusy()) {
     Beep();
     return false;
   }
-  saving = true;
+  state.saving = true;
   const bool written = Run();
-  saving = false;
+  state.saving = false;
   return written;
 }

@@ -38,7 +38,8 @@ enum {
   kTsyeMaxDimension = 32760
 };
 
-/* Result codes of the read and write entries. */
+/* Result codes of the read and write entries; the last two are the program's own, shown by the
+ * same error box. */
 enum {
   kTsyeOk = 0,
   kTsyeErrorOpening = 1,
@@ -54,7 +55,9 @@ enum {
   kTsyeBadDevice = 11,
   kTsyeBadDriver = 12,
   kTsyeBadData = 13,
-  kTsyeImageTooLarge = 0x4000
+  kTsyeImageTooLarge = 0x4000,
+  kTsyeDamagedResourceFile = 0x4001,
+  kTsyeAreaTooLarge = 0x4002
 };
 
 /* Capability bits: which settings field the host ORs into the option word of a write. */

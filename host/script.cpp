@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/keyboard.h"
+
 namespace script {
 namespace {
 
@@ -116,13 +118,13 @@ bool ParseButton(std::string_view word, uint16_t* button) {
 bool ShiftBit(std::string_view word, uint8_t* bit) {
   std::string lower = Lower(word);
   if (lower == "rshift") {
-    *bit = 0x01;
+    *bit = keyboard::shift::kRightShift;
   } else if (lower == "lshift") {
-    *bit = 0x02;
+    *bit = keyboard::shift::kLeftShift;
   } else if (lower == "ctrl") {
-    *bit = 0x04;
+    *bit = keyboard::shift::kCtrl;
   } else if (lower == "alt") {
-    *bit = 0x08;
+    *bit = keyboard::shift::kAlt;
   } else {
     return false;
   }
@@ -267,9 +269,9 @@ void Advance(Runner* runner) {
 uint16_t StrokeCode(const Stroke& stroke, uint8_t shift_state) {
   if (stroke.code != 0) return stroke.code;
   host_keys::Modifiers modifiers = stroke.modifiers;
-  if (shift_state & 0x03) modifiers.shift = true;
-  if (shift_state & 0x04) modifiers.ctrl = true;
-  if (shift_state & 0x08) modifiers.alt = true;
+  if (shift_state & keyboard::shift::kEitherShift) modifiers.shift = true;
+  if (shift_state & keyboard::shift::kCtrl) modifiers.ctrl = true;
+  if (shift_state & keyboard::shift::kAlt) modifiers.alt = true;
   return host_keys::Translate(stroke.key, stroke.character, modifiers);
 }
 

@@ -49,21 +49,18 @@ struct State {
   uint8_t frame[kFrameBytes] = {};
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State state;
 
 bool ValidHandle(uint16_t handle) {
-  return handle >= 1 && handle <= kHandleLimit && S().handles[handle].used;
+  return handle >= 1 && handle <= kHandleLimit && state.handles[handle].used;
 }
 
-uint8_t* Physical(int page) { return S().frame + page * kPageBytes; }
+uint8_t* Physical(int page) { return state.frame + page * kPageBytes; }
 
 void WriteBack(int physical) {
-  Mapping& m = S().frame_map[physical];
+  Mapping& m = state.frame_map[physical];
   if (m.handle == 0) return;
-  std::unique_ptr<uint8_t[]>& page = S().handles[m.handle].pages[m.logical];
+  std::unique_ptr<uint8_t[]>& page = state.handles[m.handle].pages[m.logical];
   if (!page) page.reset(new uint8_t[kPageBytes]);
   std::memcpy(page.get(), Physical(physical), kPageBytes);
   m = Mapping();
@@ -71,7 +68,7 @@ void WriteBack(int physical) {
 
 }  // namespace
 
-bool Present() { return S().total_pages > 0; }
+bool Present() { return state.total_pages > 0; }
 
 uint8_t Status() { return Present() ? kOk : kInternalError; }
 
@@ -83,13 +80,13 @@ uint8_t GetPageFrame(uint16_t* segment) {
 
 uint8_t GetPageCounts(uint16_t* unallocated, uint16_t* total) {
   if (!Present()) return kInternalError;
-  if (unallocated) *unallocated = static_cast<uint16_t>(S().total_pages - S().allocated_pages);
-  if (total) *total = static_cast<uint16_t>(S().total_pages);
+  if (unallocated) *unallocated = static_cast<uint16_t>(state.total_pages - state.allocated_pages);
+  if (total) *total = static_cast<uint16_t>(state.total_pages);
   return kOk;
 }
 
 uint8_t AllocatePages(uint16_t pages, uint16_t* handle) {
-  State& s = S();
+  State& s = state;
   if (!Present()) return kInternalError;
   if (pages == 0) return kZeroPages;
   if (pages > s.total_pages) return kMoreThanTotal;
@@ -106,7 +103,7 @@ uint8_t AllocatePages(uint16_t pages, uint16_t* handle) {
 }
 
 uint8_t MapPage(uint8_t physical_page, uint16_t logical_page, uint16_t handle) {
-  State& s = S();
+  State& s = state;
   if (!Present()) return kInternalError;
   if (!ValidHandle(handle)) return kInvalidHandle;
   if (physical_page >= kPhysicalPages) return kPhysicalPageOutOfRange;
@@ -136,7 +133,7 @@ uint8_t MapPage(uint8_t physical_page, uint16_t logical_page, uint16_t handle) {
 }
 
 uint8_t ReleasePages(uint16_t handle) {
-  State& s = S();
+  State& s = state;
   if (!Present()) return kInternalError;
   if (!ValidHandle(handle)) return kInvalidHandle;
   for (Mapping& m : s.frame_map) {
@@ -152,22 +149,18 @@ uint8_t* FramePointer(uint16_t segment, uint16_t offset) {
   if (!Present()) return nullptr;
   uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
   if (linear < kFrameLinear || linear >= kFrameLinear + kFrameBytes) return nullptr;
-  return S().frame + (linear - kFrameLinear);
+  return state.frame + (linear - kFrameLinear);
 }
 
 void SetSizeKb(uint32_t kilobytes) {
-  State& s = S();
-  for (EmsHandle& h : s.handles) h = EmsHandle();
-  for (Mapping& m : s.frame_map) m = Mapping();
-  std::memset(s.frame, 0, sizeof s.frame);
-  s.allocated_pages = 0;
+  state = State{};
   uint32_t pages = kilobytes / (kPageBytes / 1024);
-  s.total_pages = pages > 0xFFFF ? 0xFFFF : pages;
+  state.total_pages = pages > 0xFFFF ? 0xFFFF : pages;
 }
 
 uint16_t HandlesInUse() {
   uint16_t count = 0;
-  for (const EmsHandle& h : S().handles) count = static_cast<uint16_t>(count + (h.used ? 1 : 0));
+  for (const EmsHandle& h : state.handles) count = static_cast<uint16_t>(count + (h.used ? 1 : 0));
   return count;
 }
 

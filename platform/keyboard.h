@@ -26,6 +26,12 @@ bool HostPushKey(uint16_t code);  // false when the buffer is full (the key is l
 int HostBufferFree();
 void HostSetShiftState(uint8_t state);
 
+// The bits of the shift-state byte.
+namespace shift {
+constexpr uint8_t kRightShift = 0x01, kLeftShift = 0x02, kCtrl = 0x04, kAlt = 0x08;
+constexpr uint8_t kEitherShift = kRightShift | kLeftShift;
+}  // namespace shift
+
 // PC key codes of the keys the hosts translate. Scan codes of the PC keyboard.
 namespace scan {
 constexpr uint8_t kEsc = 0x01, kBackspace = 0x0E, kTab = 0x0F, kEnter = 0x1C, kSpace = 0x39;

@@ -44,6 +44,25 @@ namespace {
 
 constexpr uint32_t kOffsetMask = kPlaneBytes - 1;
 
+// The graphics controller's mode register (index 5): bits 0..1 the write mode, bit 3 the read
+// mode (1: colour compare, not emulated).
+struct ModeRegister {
+  uint8_t value = 0;
+  uint8_t WriteMode() const { return value & 3; }
+  uint8_t ReadMode() const { return (value >> 3) & 1; }
+  void SetWriteMode(uint8_t mode) { value = static_cast<uint8_t>((value & ~3u) | (mode & 3u)); }
+};
+
+// Graphics controller indices.
+enum GraphicsIndex : uint8_t {
+  kSetReset = 0,
+  kEnableSetReset = 1,
+  kDataRotate = 3,  // bits 0..2 rotate count, bits 3..4 logical function
+  kReadMapSelect = 4,
+  kGraphicsMode = 5,
+  kBitMask = 8,
+};
+
 // The registers start in the state of a mode set (map mask 15, read map 0, write mode 0,
 // bit mask FFh), so the adapter works before anyone calls Reset.
 struct Adapter {
@@ -53,12 +72,14 @@ struct Adapter {
   uint32_t map_mask_word = 0xFFFFFFFFu;  // FFh in the bytes of the enabled planes
   uint8_t read_map = 0;
   unsigned read_shift = 0;  // 8 * read_map
-  uint8_t mode_register = 0;
+  ModeRegister mode;
   uint8_t bit_mask = 0xFF;
   uint32_t bit_mask_word = 0xFFFFFFFFu;  // bit_mask repeated in all four bytes
   uint8_t sequencer_index = 0;
   uint8_t graphics_index = 0;
   uint64_t change_count = 0;
+  // Uses of what the adapter does not emulate, for the whole run (a mode set does not clear it).
+  uint64_t unemulated_uses = 0;
 };
 
 Adapter adapter;
@@ -80,7 +101,13 @@ constexpr uint32_t kColourWords[16] = {
     ExpandPlaneBits(8),  ExpandPlaneBits(9),  ExpandPlaneBits(10), ExpandPlaneBits(11),
     ExpandPlaneBits(12), ExpandPlaneBits(13), ExpandPlaneBits(14), ExpandPlaneBits(15)};
 
-uint8_t CurrentWriteMode() { return adapter.mode_register & 3; }
+uint8_t CurrentWriteMode() { return adapter.mode.WriteMode(); }
+
+// A mode value asking for write mode 3 or read mode 1 is counted as it is set.
+void SetMode(uint8_t value) {
+  adapter.mode.value = value;
+  if (adapter.mode.WriteMode() == 3 || adapter.mode.ReadMode() == 1) ++adapter.unemulated_uses;
+}
 
 // Step 1 and 2 of a write: the word that the enabled planes receive.
 uint32_t WriteResult(uint8_t value) {
@@ -209,14 +236,21 @@ void OutPort(uint16_t port, uint8_t value) {
       break;
     case 0x3CF:
       switch (adapter.graphics_index) {
-        case 4:
+        case kReadMapSelect:
           SetReadMap(value);
           break;
-        case 5:
-          adapter.mode_register = value;
+        case kGraphicsMode:
+          SetMode(value);
           break;
-        case 8:
+        case kBitMask:
           SetBitMask(value);
+          break;
+        case kSetReset:
+        case kEnableSetReset:
+        case kDataRotate:
+          // Zero is what a mode set leaves there; anything else changes writes in a way the
+          // adapter does not emulate.
+          if (value != 0) ++adapter.unemulated_uses;
           break;
         default:
           break;
@@ -237,11 +271,11 @@ uint8_t InPort(uint16_t port) {
       return adapter.graphics_index;
     case 0x3CF:
       switch (adapter.graphics_index) {
-        case 4:
+        case kReadMapSelect:
           return adapter.read_map;
-        case 5:
-          return adapter.mode_register;
-        case 8:
+        case kGraphicsMode:
+          return adapter.mode.value;
+        case kBitMask:
           return adapter.bit_mask;
         default:
           return 0;
@@ -262,7 +296,8 @@ void SetReadMap(uint8_t plane) {
 }
 
 void SetWriteMode(uint8_t mode) {
-  adapter.mode_register = static_cast<uint8_t>((adapter.mode_register & ~3u) | (mode & 3u));
+  adapter.mode.SetWriteMode(mode);
+  if (adapter.mode.WriteMode() == 3) ++adapter.unemulated_uses;
 }
 
 void SetBitMask(uint8_t mask) {
@@ -273,7 +308,7 @@ void SetBitMask(uint8_t mask) {
 void ResetRegisters() {
   SetMapMask(15);
   SetReadMap(0);
-  adapter.mode_register = 0;
+  adapter.mode = ModeRegister{};
   SetBitMask(0xFF);
 }
 
@@ -337,6 +372,9 @@ uint32_t* MutablePlaneWords() { return video_memory; }
 
 uint64_t ChangeCount() { return adapter.change_count; }
 void MarkChanged() { ++adapter.change_count; }
+
+uint64_t UnemulatedUseCount() { return adapter.unemulated_uses; }
+void ClearUnemulatedUseCount() { adapter.unemulated_uses = 0; }
 
 void Reset() {
   std::memset(video_memory, 0, sizeof video_memory);

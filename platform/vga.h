@@ -8,7 +8,10 @@
 // combines the CPU byte (write mode 0) or the colour in its low four bits (write mode 2)
 // with the latches under the bit mask, and stores into the planes enabled by the map mask.
 //
-// Only what the program uses is emulated: no rotate, no set/reset, no logical functions.
+// Only what the program uses is emulated: no rotate, no set/reset, no logical functions, no
+// write mode 3 and no read mode 1. Setting any of them is counted (UnemulatedUseCount), and the
+// tests check that the count stays 0, so a later use is noticed instead of drawing wrong
+// pixels.
 //
 // The four planes of one address sit together in one 32-bit word (plane p in byte p), and
 // the register writes are turned into expanded 32-bit masks at once, so every memory access
@@ -73,5 +76,11 @@ void MarkChanged();
 
 // Clears video memory and resets the registers (mode set).
 void Reset();
+
+// How often, since the process started, the registers were set to something the adapter does
+// not emulate: write mode 3, read mode 1, a non-zero set/reset, enable set/reset or data rotate
+// (rotate count and logical function) value. Mode sets do not clear it.
+uint64_t UnemulatedUseCount();
+void ClearUnemulatedUseCount();  // for the test that sets them on purpose
 
 }  // namespace vga

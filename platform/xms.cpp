@@ -38,19 +38,16 @@ struct State {
   uint8_t last_error = 0;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+State state;
 
 bool Fail(uint8_t error) {
-  S().last_error = error;
+  state.last_error = error;
   return false;
 }
 
 Block* Find(uint16_t handle) {
-  if (handle < 1 || handle > kHandleLimit || !S().blocks[handle].used) return nullptr;
-  return &S().blocks[handle];
+  if (handle < 1 || handle > kHandleLimit || !state.blocks[handle].used) return nullptr;
+  return &state.blocks[handle];
 }
 
 uint16_t Clamp16(uint32_t value) { return value > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(value); }
@@ -76,13 +73,13 @@ uint8_t* MoveEnd(uint16_t handle, uint32_t offset, const void* pointer, uint32_t
 
 }  // namespace
 
-bool Installed() { return S().size_kb > 0; }
+bool Installed() { return state.size_kb > 0; }
 
 uint16_t Version() { return Installed() ? 0x0300 : 0; }
 
 bool QueryFree(uint16_t* largest_kb, uint16_t* total_kb) {
   if (!Installed()) return Fail(kNotImplemented);
-  uint16_t free_kb = Clamp16(S().size_kb - S().allocated_kb);
+  uint16_t free_kb = Clamp16(state.size_kb - state.allocated_kb);
   if (largest_kb) *largest_kb = free_kb;
   if (total_kb) *total_kb = free_kb;
   if (free_kb == 0) return Fail(kAllAllocated);
@@ -90,7 +87,7 @@ bool QueryFree(uint16_t* largest_kb, uint16_t* total_kb) {
 }
 
 bool Allocate(uint16_t kilobytes, uint16_t* handle) {
-  State& s = S();
+  State& s = state;
   if (!Installed()) return Fail(kNotImplemented);
   if (kilobytes > s.size_kb - s.allocated_kb) return Fail(kAllAllocated);
   for (uint16_t h = 1; h <= kHandleLimit; ++h) {
@@ -113,7 +110,7 @@ bool Free(uint16_t handle) {
   if (!Installed()) return Fail(kNotImplemented);
   Block* block = Find(handle);
   if (!block) return Fail(kInvalidHandle);
-  S().allocated_kb -= block->kilobytes;
+  state.allocated_kb -= block->kilobytes;
   *block = Block();
   return true;
 }
@@ -132,18 +129,17 @@ bool MoveBlock(const Move& move) {
   return true;
 }
 
-uint8_t LastError() { return S().last_error; }
+uint8_t LastError() { return state.last_error; }
 
 void SetSizeKb(uint32_t kilobytes) {
-  State& s = S();
-  for (Block& block : s.blocks) block = Block();
-  s.allocated_kb = 0;
-  s.size_kb = kilobytes;
+  state = State{};
+  state.size_kb = kilobytes;
 }
 
 uint16_t HandlesInUse() {
   uint16_t count = 0;
-  for (const Block& block : S().blocks) count = static_cast<uint16_t>(count + (block.used ? 1 : 0));
+  for (const Block& block : state.blocks)
+    count = static_cast<uint16_t>(count + (block.used ? 1 : 0));
   return count;
 }
 

@@ -30,9 +30,9 @@ uint8_t GreyLevel(const uint8_t palette[kPaletteBytes], int index, const uint8_t
 
 // Prints `picture` with `palette` on printer `printer` (the printer list's index), `copies`
 // times where the printer counts copies itself. `driver` is the loaded printer-driver module or
-// null. The result: 0 printed, 6 cancelled (Esc, or the port gave up), 7 no memory, a missing
-// resource or a header template that does not fit its arguments, 12 no driver for the
-// selection. Nothing is sent for 7 and 12.
+// null. The result: kTsyeOk printed, kTsyeCancelled (Esc, or the port gave up), kTsyeNoMemory
+// (no memory, a missing resource or a header template that does not fit its arguments),
+// kTsyeBadDriver (no driver for the selection). Nothing is sent for the last two.
 uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes], int printer,
                       PrinterModule* driver, uint16_t copies);
 

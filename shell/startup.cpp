@@ -11,6 +11,7 @@
 #include "desk/fixed_menus.h"
 #include "documents/document.h"
 #include "documents/save_screen.h"
+#include "drivers/format_driver.h"
 #include "edit/clipboard.h"
 #include "imagestore/image_store.h"
 #include "platform/console.h"
@@ -235,7 +236,7 @@ int TsyeMain(int argc, char** argv) {
 
   for (uint8_t* icon : g_tool_icons) {
     if (icon) continue;
-    ShowError(0x4001);
+    ShowError(kTsyeDamagedResourceFile);
     HidePointer();
     closegraph();
     ReadAwayKeys();

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "drivers/format_driver.h"
 #include "ui/dialog.h"
 #include "ui/icons.h"
 #include "ui/input.h"
@@ -97,9 +98,9 @@ void Format(char* out, size_t size, const char* pattern, const char* word) {
 
 uint16_t ErrorMessageSlot(uint16_t code) {
   if (code == 0) return kMsgOk;
-  if (code <= 13) return static_cast<uint16_t>(kMsgErrorOpeningFile + code - 1);
-  if (code >= 0x4000 && code <= 0x4002)
-    return static_cast<uint16_t>(kMsgImageTooLarge + code - 0x4000);
+  if (code <= kTsyeBadData) return static_cast<uint16_t>(kMsgErrorOpeningFile + code - 1);
+  if (code >= kTsyeImageTooLarge && code <= kTsyeAreaTooLarge)
+    return static_cast<uint16_t>(kMsgImageTooLarge + code - kTsyeImageTooLarge);
   return kMsgUnknownError;
 }
 
@@ -117,19 +118,19 @@ void ShowError(uint16_t code) { ShowMessage(MessageText(ErrorMessageSlot(code)))
 int AskOkCancel(const char* line1, const char* line2) {
   Alert alert;
   const uint16_t buttons[] = {kMsgOk, kMsgCancel};
-  if (!OpenAlert(&alert, buttons, 2, nullptr)) return 0;
+  if (!OpenAlert(&alert, buttons, 2, nullptr)) return kAnswerCancel;
   AddLine(&alert, 0, kInner.top + 22, line1 ? line1 : "");
   AddLine(&alert, 1, kInner.top + 32, line2 ? line2 : "");
   DiscardTypedKeys();
   int pressed = RunAlert(&alert);
   CloseWindow(&alert.window);
-  return pressed == 0 ? 1 : 0;
+  return pressed == 0 ? kAnswerOk : kAnswerCancel;
 }
 
 int AskSaveChanges(const char* action) {
   Alert alert;
   const uint16_t buttons[] = {kMsgYes, kMsgNo, kMsgCancel};
-  if (!OpenAlert(&alert, buttons, 3, nullptr)) return 3;
+  if (!OpenAlert(&alert, buttons, 3, nullptr)) return kAnswerStay;
   char third[2 * kMessageSlotBytes];
   Format(third, sizeof third, MessageText(kMsgSaveChanges3), action ? action : "");
   AddLine(&alert, 0, kInner.top + 12, MessageText(kMsgSaveChanges1));
@@ -138,5 +139,5 @@ int AskSaveChanges(const char* action) {
   DiscardTypedKeys();
   int pressed = RunAlert(&alert);
   CloseWindow(&alert.window);
-  return pressed + 1;
+  return pressed + 1;  // the buttons in SaveChangesAnswer order
 }

@@ -20,8 +20,11 @@ void ShowError(uint16_t code);
 // The slot ShowError shows for an error code: 0 "Ok", 1..13 slots 84..96, 4000h..4002h slots
 // 97..99, anything else 100 "Unknown error".
 uint16_t ErrorMessageSlot(uint16_t code);
-int AskOkCancel(const char* line1, const char* line2);  // 1 Ok, 0 Cancel
-int AskSaveChanges(const char* action);                 // 1 Yes, 2 No, 3 Cancel
+// The answers of the two questions.
+enum OkCancelAnswer : int { kAnswerCancel = 0, kAnswerOk = 1 };
+enum SaveChangesAnswer : int { kAnswerSave = 1, kAnswerDontSave = 2, kAnswerStay = 3 };
+int AskOkCancel(const char* line1, const char* line2);  // an OkCancelAnswer
+int AskSaveChanges(const char* action);                 // a SaveChangesAnswer: Yes, No, Cancel
 // When their window cannot be opened, both questions beep and answer Cancel (0 and 3). Both
 // guard the user's work (quit, overwrite, save changes), so keys typed before they appeared
 // are discarded: only a key typed while the question shows can answer it.

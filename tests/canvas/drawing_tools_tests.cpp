@@ -95,6 +95,35 @@ TEST(DrawingTools, WorkedExamples) {
            "hold ctrl\n" + Drag(100, 100, 116, 108) + "release ctrl\n",
        Rule(100, 100, 115, 107,
             [](int x, int y) { return x <= 8 || kBayer[x % 8][y % 8] < 4 * x; })},
+      // Width 5: the box's corners are clamped 2 pixels inside the drawing area, so the outer
+      // edge of the stroke lands on its last column and row.
+      {"box of width 5 dragged past the corner",
+       LineWidth(5) + PickTool(kBox) + Drag(500, 400, 635, 475),
+       {{623, 430, true},
+        {619, 430, true},
+        {618, 430, false},
+        {560, 463, true},
+        {560, 459, true},
+        {560, 458, false},
+        {621, 461, true}}},
+      // Grid 8 x 8 (Alt+G): (101, 101) is picture (13, 85) and snaps to (16, 88), screen
+      // (104, 104); (139, 131) snaps to (136, 128).
+      {"box on the grid",
+       "key alt+g\nwait 20\n" + PickTool(kBox) + Drag(101, 101, 139, 131),
+       {{104, 110, true},
+        {103, 110, false},
+        {105, 110, false},
+        {136, 110, true},
+        {137, 110, false},
+        {120, 104, true},
+        {120, 128, true},
+        {120, 129, false}}},
+      // Alt: the corner moves onto the diagonal, (340, 320) becomes (340, 340).
+      {"square with Alt",
+       PickTool(kBox) + "hold alt\n" + Drag(300, 300, 340, 320) + "release alt\n",
+       {{340, 330, true}, {320, 340, true}, {320, 320, false}, {300, 340, true}}},
+      {"spare tool", PickTool(17) + Drag(120, 60, 400, 300),
+       Rule(120, 60, 400, 300, [](int, int) { return false; })},
       // One movement from (100, 100) to (104, 101) with the one-pixel brush: four stamps, the
       // press point not among them.
       {"brush stroke of four steps", PickTool(kBrush) + "drag 100 100 104 101 left 1\nwait 20\n",

@@ -47,6 +47,37 @@ TEST_F(VgaTest, PortWritesSetTheRegistersAndReadBack) {
   EXPECT_EQ(vga::InPort(0x3C5), 0x05);
 }
 
+// What the adapter does not emulate is counted when the program asks for it; what it does
+// emulate, and the zeros a mode set leaves, are not.
+TEST_F(VgaTest, UnemulatedRegisterValuesAreCounted) {
+  struct Case {
+    const char* what;
+    uint8_t index, value;
+    bool counted;
+  } cases[] = {
+      {"write mode 0", 5, 0x00, false},  {"write mode 2", 5, 0x02, false},
+      {"write mode 1", 5, 0x01, false},  {"write mode 3", 5, 0x03, true},
+      {"read mode 1", 5, 0x08, true},    {"set/reset 0", 0, 0x00, false},
+      {"set/reset 5", 0, 0x05, true},    {"enable set/reset 15", 1, 0x0F, true},
+      {"data rotate 0", 3, 0x00, false}, {"rotate by 1", 3, 0x01, true},
+      {"XOR function", 3, 0x18, true},   {"bit mask", 8, 0x3C, false},
+  };
+  const uint64_t before = vga::UnemulatedUseCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vga::ClearUnemulatedUseCount();
+    vga::OutPort(0x3CE, c.index);
+    vga::OutPort(0x3CF, c.value);
+    EXPECT_EQ(vga::UnemulatedUseCount(), c.counted ? 1u : 0u);
+  }
+  vga::ClearUnemulatedUseCount();
+  vga::SetWriteMode(3);
+  EXPECT_EQ(vga::UnemulatedUseCount(), 1u) << "the convenience form too";
+  // Put back what the other tests of this program ran up, for the check at its end.
+  vga::ClearUnemulatedUseCount();
+  for (uint64_t i = 0; i < before; ++i) vga::SetWriteMode(3);
+}
+
 TEST_F(VgaTest, WriteModeZeroReachesOnlyTheMappedPlanes) {
   const uint8_t before[4] = {0x11, 0x22, 0x33, 0x44};
   StorePlanes(100, before);
