@@ -19,6 +19,7 @@
 #include "imagestore/image_store.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
+#include "platform/host_link.h"
 #include "resources/format_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
@@ -508,3 +509,18 @@ void TearDownDocument() {
 void ReleaseDocumentPicture() { g_document.picture = FreePicture(g_document.picture); }
 
 ImageBuffer* DocumentPicture() { return g_document.picture; }
+
+void ShowDocumentTitle() {
+  char title[64] = "Tessary 16";
+  if (g_document_open) {
+    const size_t length = std::strlen(title);
+    if (g_document.name[0] == '\0') {
+      std::snprintf(title + length, sizeof title - length, " \u2014 Untitled%s",
+                    g_modified ? " *" : "");
+    } else {
+      std::snprintf(title + length, sizeof title - length, " \u2014 %.8s.%.3s%s", g_document.name,
+                    g_config.file_type, g_modified ? " *" : "");
+    }
+  }
+  SetProgramTitle(title);
+}
