@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
         [&](const help_layout::Word& word) { rows = std::max(rows, word.row + 1); });
     if (!fits) {
       return Error(page.path + ": the page does not fit the help window (" +
-                   std::to_string(kAreaHeight / help_layout::kRowHeight) + " rows of " +
+                   std::to_string((kAreaHeight - 1) / help_layout::kRowHeight + 1) + " rows of " +
                    std::to_string(kColumns - 1) + " characters)");
     }
     data.insert(data.end(), text.begin(), text.end());
