@@ -1,8 +1,6 @@
-// What the format drivers' benchmarks share: the 4096 x 4096 16-colour pictures as the program's
-// planar rows, the driver's file of a picture (saved through the harness) and a PPM of it for
-// netpbm, the loops that time the driver's entries, and the timing of a netpbm tool beside them.
-// The netpbm figures are one run of the whole command, so they include starting the program
-// and its own file reading and writing, as the driver's include its file access.
+// What the format drivers' benchmarks share: pictures as the program's planar rows and the
+// record of a save, the driver's entries called as the program calls them, and the timing of a
+// whole command.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -26,11 +24,6 @@ constexpr int kPlaneBytes = kSide / 8;
 constexpr int kRowBytes = kPlanes * kPlaneBytes;
 
 // --- Pictures -----------------------------------------------------------------------------------
-
-// Flat bands with one pixel in ten random, as drawn pictures go.
-drivers_test::Picture ScatteredNoisePicture();
-// Broad bands of every colour, with noise over the left third.
-drivers_test::Picture NoisyThirdPicture();
 
 // A picture's pixels as the planar rows the program hands a driver, `row_bytes` apart.
 std::vector<uint8_t> PlanarRows(const drivers_test::Picture& picture, int row_bytes);
@@ -57,42 +50,8 @@ uint16_t WriteWithDriver(const TsyeFormatDriver& driver, const std::vector<uint8
 // A file in a folder of the benchmark program's own, removed when it ends.
 std::string BenchFile(const std::string& name);
 
-// --- A picture's load and save beside netpbm ----------------------------------------------------
-
-// A picture's files in a folder of their own: the driver's file of it and a PPM of it for
-// netpbm, and the record and planar rows entry 2 is given to save it again.
-struct Workload {
-  Workload(const TsyeFormatDriver& driver, const drivers_test::Picture& picture,
-           const std::string& file_name);
-  e2e::TempDir dir;
-  int row_bytes = 0;
-  std::vector<uint8_t> rows;
-  std::vector<uint8_t> record;
-  int64_t pixels = 0;
-  std::string file, ppm;
-};
-
-// What a benchmark counts as processed: the planar rows' bytes, or the pixels.
-enum class Throughput { kPlanarBytes, kPixels };
-
-// Times entries 0 and 1 on the workload's file every iteration, then `tool_command` once, and
-// reports them side by side (see ReportBesideTool).
-void BenchLoad(benchmark::State& state, const TsyeFormatDriver& driver, const Workload& workload,
-               const std::string& tool, const std::string& tool_command, Throughput throughput);
-// Times entry 2 saving the workload's picture again (to `file_name` in its folder) every
-// iteration, then `tool_command` once, and reports them side by side.
-void BenchSave(benchmark::State& state, const TsyeFormatDriver& driver, const Workload& workload,
-               const std::string& file_name, const std::string& tool,
-               const std::string& tool_command, Throughput throughput);
-
 // --- netpbm -------------------------------------------------------------------------------------
 
-// One run of a netpbm command in milliseconds; negative when the tool is missing or fails.
-double ToolMilliseconds(const std::string& tool, const std::string& command);
-// Counters netpbm_ms (the tool's time) and x_netpbm (ours divided by it) with the label
-// "beside <tool>", or the label "<tool> not available".
-void ReportBesideTool(benchmark::State& state, double ours_ms, double tool_ms,
-                      const std::string& tool);
 // Times `command` by hand once an iteration (for UseManualTime), `bytes` processed an
 // iteration; skips the benchmark when it fails.
 void TimeCommand(benchmark::State& state, const std::string& command, int64_t bytes);

@@ -3,8 +3,9 @@
 //
 //  - in the process: the driver's entries against the reference C library decoding or encoding
 //    the same file or rows in the same iteration (giflib, libtiff, libpng);
-//  - whole processes: TSYE headless opening the file (or opening it and saving it as a PNG) and
-//    exiting, against netpbm's decoder (or encoder) of the same file.
+//  - whole processes: TSYE headless opening the file (or opening it and saving it again through
+//    Save as) and exiting, against netpbm's decoder of the same file (or its encoder of the
+//    format, from the picture's PPM).
 //
 // Each iteration runs ours and then the reference; the benchmark's time is ours, and the
 // counters give the reference's mean time (ref_ms) and ours divided by it (x_ref). The 8-bit
@@ -25,7 +26,9 @@
 #include <vector>
 
 #include "bench/driver_bench_support.h"
+#include "drivers/bmp/bmp_driver.h"
 #include "drivers/gif/gif_driver.h"
+#include "drivers/lbm/lbm_driver.h"
 #include "drivers/pcx/pcx_driver.h"
 #include "drivers/png/png_driver.h"
 #include "drivers/tif/tif_driver.h"
@@ -95,7 +98,8 @@ const Files& FilesOf(int kind, int side) {
   f.packed.resize(static_cast<size_t>(side) * side / 2);
   for (size_t i = 0; i < f.picture.indices.size(); i += 2)
     f.packed[i / 2] = static_cast<uint8_t>(f.picture.indices[i] << 4 | f.picture.indices[i + 1]);
-  for (const TsyeFormatDriver* driver : {&kGifDriver, &kPngDriver, &kTifDriver, &kPcxDriver}) {
+  for (const TsyeFormatDriver* driver :
+       {&kGifDriver, &kPngDriver, &kTifDriver, &kPcxDriver, &kLbmDriver, &kBmpDriver}) {
     drivers_test::Bind(*driver);
     drivers_test::Encode(*driver, f.picture, 4, kTsyeOptionAlways,
                          f.File(std::string("BENCH.") + driver->extension));
@@ -332,26 +336,57 @@ void BM_PcxOpenBesidePcxtoppm(benchmark::State& state) {
   OpenBesideNetpbm(state, "PCX", "pcxtoppm");
 }
 
-// TSYE opening the PNG and saving it as another PNG, beside pnmtopng encoding the picture's PPM
-// (each reads its input and writes a PNG); x_size compares the files.
-void BM_PngSaveBesidePnmtopng(benchmark::State& state) {
-  if (!drivers_test::HaveTool("pnmtopng")) return state.SkipWithError("netpbm is not installed");
+void BM_LbmOpenBesideIlbmtoppm(benchmark::State& state) {
+  OpenBesideNetpbm(state, "LBM", "ilbmtoppm");
+}
+void BM_BmpOpenBesideBmptopnm(benchmark::State& state) {
+  OpenBesideNetpbm(state, "BMP", "bmptopnm");
+}
+
+// TSYE opening the picture's file of `extension` and saving it again through Save as, beside
+// `encoder` (a netpbm command) writing the same format from the picture's PPM: each reads its
+// input and writes the file; x_size compares the files.
+void SaveBesideNetpbm(benchmark::State& state, const char* extension, const char* encoder) {
+  std::string tool = std::string(encoder).substr(0, std::string(encoder).find(' '));
+  if (!drivers_test::HaveTool(tool)) return state.SkipWithError("netpbm is not installed");
   const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  std::string ours = f.File(std::string("OUT.") + extension);
+  std::string theirs = f.File(std::string("netpbm.") + extension);
   Compare(
-      state, "pnmtopng",
+      state, tool.c_str(),
       [&] {
-        std::filesystem::remove(f.File("OUT.PNG"));
-        return RunProgram(f, SaveAsAndExit(f.picture.height), "BENCH.PNG") &&
-               std::filesystem::exists(f.File("OUT.PNG"));
+        std::filesystem::remove(ours);
+        return RunProgram(f, SaveAsAndExit(f.picture.height), std::string("BENCH.") + extension) &&
+               std::filesystem::exists(ours);
       },
       [&] {
-        return RunQuietly(std::string("pnmtopng '") + f.File("bench.ppm") + "' > '" +
-                          f.File("netpbm.png") + "' 2>/dev/null");
+        return RunQuietly(std::string(encoder) + " '" + f.File("bench.ppm") + "' > '" + theirs +
+                          "' 2>/dev/null");
       });
   std::error_code error;
-  auto ours = std::filesystem::file_size(f.File("OUT.PNG"), error);
-  auto theirs = std::filesystem::file_size(f.File("netpbm.png"), error);
-  if (!error) state.counters["x_size"] = static_cast<double>(ours) / static_cast<double>(theirs);
+  auto our_size = std::filesystem::file_size(ours, error);
+  auto their_size = std::filesystem::file_size(theirs, error);
+  if (!error)
+    state.counters["x_size"] = static_cast<double>(our_size) / static_cast<double>(their_size);
+}
+
+void BM_PngSaveBesidePnmtopng(benchmark::State& state) {
+  SaveBesideNetpbm(state, "PNG", "pnmtopng");
+}
+void BM_GifSaveBesidePamtogif(benchmark::State& state) {
+  SaveBesideNetpbm(state, "GIF", "pamtogif");
+}
+void BM_PcxSaveBesidePpmtopcx(benchmark::State& state) {
+  SaveBesideNetpbm(state, "PCX", "ppmtopcx");
+}
+void BM_LbmSaveBesidePpmtoilbm(benchmark::State& state) {
+  SaveBesideNetpbm(state, "LBM", "ppmtoilbm");
+}
+void BM_BmpSaveBesidePpmtobmp(benchmark::State& state) {
+  SaveBesideNetpbm(state, "BMP", "ppmtobmp -bpp=4");
+}
+void BM_TifSaveBesidePamtotiff(benchmark::State& state) {
+  SaveBesideNetpbm(state, "TIF", "pamtotiff -indexbits=1,2,4 -packbits");
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -370,7 +405,14 @@ BENCHMARK(BM_GifOpenBesideGiftopnm)->Apply(Sizes);
 BENCHMARK(BM_PngOpenBesidePngtopam)->Apply(Sizes);
 BENCHMARK(BM_TifOpenBesideTifftopnm)->Apply(Sizes);
 BENCHMARK(BM_PcxOpenBesidePcxtoppm)->Apply(Sizes);
+BENCHMARK(BM_LbmOpenBesideIlbmtoppm)->Apply(Sizes);
+BENCHMARK(BM_BmpOpenBesideBmptopnm)->Apply(Sizes);
 BENCHMARK(BM_PngSaveBesidePnmtopng)->Apply(Sizes);
+BENCHMARK(BM_GifSaveBesidePamtogif)->Apply(Sizes);
+BENCHMARK(BM_PcxSaveBesidePpmtopcx)->Apply(Sizes);
+BENCHMARK(BM_LbmSaveBesidePpmtoilbm)->Apply(Sizes);
+BENCHMARK(BM_BmpSaveBesidePpmtobmp)->Apply(Sizes);
+BENCHMARK(BM_TifSaveBesidePamtotiff)->Apply(Sizes);
 
 // --- The 8-bit path at 4096² ------------------------------------------------------------------
 
@@ -436,9 +478,13 @@ void EightBitOpen(benchmark::State& state, const char* extension, const char* de
 void BM_EightBitPcxOpen(benchmark::State& state) { EightBitOpen(state, "PCX", "pcxtoppm"); }
 void BM_EightBitGifOpen(benchmark::State& state) { EightBitOpen(state, "GIF", "giftopnm"); }
 void BM_EightBitTifOpen(benchmark::State& state) { EightBitOpen(state, "TIF", "tifftopnm"); }
+void BM_EightBitBmpOpen(benchmark::State& state) { EightBitOpen(state, "BMP", "bmptopnm"); }
+void BM_EightBitLbmOpen(benchmark::State& state) { EightBitOpen(state, "LBM", "ilbmtoppm"); }
 
 BENCHMARK(BM_EightBitPcxOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EightBitGifOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EightBitTifOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitBmpOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitLbmOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

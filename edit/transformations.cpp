@@ -57,11 +57,23 @@ bool ReadRow(ImageBuffer* picture, int y, uint8_t* scratch) {
   return true;
 }
 
-int Pixel(const ImageBuffer* picture, const uint8_t* row, int x) {
-  return GetRowPixel(row, kPlanes, picture->bytes_per_plane_row, x);
+// GetRowPixel and SetRowPixel for the four planes of a capture buffer, inlined into the loops.
+inline int Pixel(const ImageBuffer* picture, const uint8_t* row, int x) {
+  const int plane = picture->bytes_per_plane_row;
+  const uint8_t* byte = row + (x >> 3);
+  const int shift = 7 - (x & 7);
+  return ((byte[0] >> shift) & 1) | (((byte[plane] >> shift) & 1) << 1) |
+         (((byte[2 * plane] >> shift) & 1) << 2) | (((byte[3 * plane] >> shift) & 1) << 3);
 }
-void SetPixel(const ImageBuffer* picture, uint8_t* row, int x, int value) {
-  SetRowPixel(row, kPlanes, picture->bytes_per_plane_row, x, value);
+inline void SetPixel(const ImageBuffer* picture, uint8_t* row, int x, int value) {
+  const int plane = picture->bytes_per_plane_row;
+  uint8_t* byte = row + (x >> 3);
+  const int shift = 7 - (x & 7);
+  const auto keep = static_cast<uint8_t>(~(1u << shift));
+  for (int k = 0; k < kPlanes; ++k) {
+    uint8_t& b = byte[k * plane];
+    b = static_cast<uint8_t>((b & keep) | (((value >> k) & 1) << shift));
+  }
 }
 
 // Runs `change(row, y)` on every row in place.
@@ -136,54 +148,28 @@ bool AllocateBand(const ImageBuffer* source, Band* band) {
   return false;
 }
 
-// A quarter turn: the result is h wide and w tall. Counter-clockwise its pixel (y, w - 1 - x)
-// is S(x, y); clockwise its pixel (h - 1 - y, x). Each result row is built whole from a band
-// of source rows and written once per band.
 bool RotateQuarter(bool clockwise) {
   ImageBuffer* source = RectangularSelection();
   if (!source) return false;
-  const int w = source->width, h = source->height;
-  ImageBuffer* result = AllocateCaptureBuffer(static_cast<uint16_t>(h), static_cast<uint16_t>(w));
-  uint8_t* row = result ? ScratchRow(result) : nullptr;
-  Band band;
-  if (!result || !row || !AllocateBand(source, &band)) {
-    FreePicture(result);
-    farheap::Free(row);
+  ImageBuffer* result = AllocateCaptureBuffer(static_cast<uint16_t>(source->height),
+                                              static_cast<uint16_t>(source->width));
+  if (!result) {
     ShowError(kErrorAllocatingMemory);
     return false;
   }
   Point place;
-  if (!Place(h, w, &place)) {
+  if (!Place(result->width, result->height, &place)) {
     FreePicture(result);
-    farheap::Free(row);
     return false;
   }
   SetBusyPointer();
-  const size_t stride = source->stride;
-  for (int first = 0; first < h; first += band.count) {
-    const int rows = first + band.count <= h ? band.count : h - first;
-    for (int k = 0; k < rows; ++k) {
-      if (!ReadRow(source, first + k, band.rows + k * stride)) {
-        std::memset(band.rows + k * stride, 0, stride);
-      }
-    }
-    for (int c = 0; c < w; ++c) {
-      if (first == 0) {
-        std::memset(row, 0, result->stride);
-      } else if (!ReadRow(result, c, row)) {
-        continue;
-      }
-      const int source_x = clockwise ? c : w - 1 - c;
-      for (int k = 0; k < rows; ++k) {
-        const int y = first + k;
-        SetPixel(result, row, clockwise ? h - 1 - y : y,
-                 Pixel(source, band.rows + k * stride, source_x));
-      }
-      WriteRow(result, row, c);
-    }
-  }
-  farheap::Free(row);
+  const bool computed = QuarterTurn(source, result, clockwise);
   SetArrowPointer();
+  if (!computed) {
+    FreePicture(result);
+    ShowError(kErrorAllocatingMemory);
+    return false;
+  }
   FinishResize(result, place);
   return true;
 }
@@ -239,14 +225,14 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
         break;
       }
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (box) {
         PressCheckBox(box);
         box->checked = box->checked ? 0 : 0xFF;
         DrawCheckBox(box);
       }
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&window, point));
       if (field && ActivateEditField(field)) {
         if (!anamorphic.checked) {
           const double value = std::atof(field->text);
@@ -276,6 +262,44 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
 }
 
 }  // namespace
+
+bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
+  const int w = source->width, h = source->height;
+  if (result->width != h || result->height != w) return false;
+  uint8_t* row = ScratchRow(result);
+  Band band;
+  if (!row || !AllocateBand(source, &band)) {
+    farheap::Free(row);
+    return false;
+  }
+  // Each result row is built whole from a band of source rows held in memory and written once
+  // per band: with every source row in one band, once.
+  const size_t stride = source->stride;
+  for (int first = 0; first < h; first += band.count) {
+    const int rows = first + band.count <= h ? band.count : h - first;
+    for (int k = 0; k < rows; ++k) {
+      if (!ReadRow(source, first + k, band.rows + k * stride)) {
+        std::memset(band.rows + k * stride, 0, stride);
+      }
+    }
+    for (int c = 0; c < w; ++c) {
+      if (first == 0) {
+        std::memset(row, 0, result->stride);
+      } else if (!ReadRow(result, c, row)) {
+        continue;
+      }
+      const int source_x = clockwise ? c : w - 1 - c;
+      for (int k = 0; k < rows; ++k) {
+        const int y = first + k;
+        SetPixel(result, row, clockwise ? h - 1 - y : y,
+                 Pixel(source, band.rows + k * stride, source_x));
+      }
+      WriteRow(result, row, c);
+    }
+  }
+  farheap::Free(row);
+  return true;
+}
 
 bool InvertSelection() {
   ImageBuffer* picture = RectangularSelection();
@@ -359,22 +383,17 @@ bool RotateSelection180() {
   return true;
 }
 
-bool SmudgeSelection() {
-  ImageBuffer* source = RectangularSelection();
-  if (!source) return false;
+bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   const int w = source->width, h = source->height;
-  ImageBuffer* result = AllocateCaptureBuffer(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-  uint8_t* above = result ? ScratchRow(source) : nullptr;
+  if (result->width != w || result->height != h) return false;
+  uint8_t* above = ScratchRow(source);
   uint8_t* current = above ? ScratchRow(source) : nullptr;
   uint8_t* out = current ? ScratchRow(result) : nullptr;
   if (!out) {
-    FreePicture(result);
     farheap::Free(above);
     farheap::Free(current);
-    ShowError(kErrorAllocatingMemory);
     return false;
   }
-  SetBusyPointer();
   // Each pixel may land one column left (dx = -1) and come from the row above (dy = -1); the
   // reads all come from the unchanged source, held as the current row and the one above it.
   for (int y = 0; y < h; ++y) {
@@ -393,46 +412,41 @@ bool SmudgeSelection() {
   farheap::Free(above);
   farheap::Free(current);
   farheap::Free(out);
+  return true;
+}
+
+bool SmudgeSelection() {
+  ImageBuffer* source = RectangularSelection();
+  if (!source) return false;
+  ImageBuffer* result = AllocateCaptureBuffer(source->width, source->height);
+  SetBusyPointer();
+  const bool done = result && Smudge(source, result);
   SetArrowPointer();
+  if (!done) {
+    FreePicture(result);
+    ShowError(kErrorAllocatingMemory);
+    return false;
+  }
   ReplaceFloatingSelectionPicture(result);
   RedisplayFloatingSelection();
   return true;
 }
 
-bool ScaleSelection() {
-  ImageBuffer* source = RectangularSelection();
-  if (!source) return false;
-  double fx = 1.0, fy = 1.0;
-  if (!AskScaleFactors(&fx, &fy)) return false;
+int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy) {
   const int w = source->width, h = source->height;
-  const auto new_width = static_cast<int>(w * fx);
-  const auto new_height = static_cast<int>(h * fy);
-  if (new_width <= 0 || new_height <= 0 || new_width > 0xFFFF || new_height > 0xFFFF) {
-    ShowError(kErrorAllocatingMemory);
-    return false;
-  }
-  Point place;
-  if (!Place(new_width, new_height, &place)) return false;
-  ImageBuffer* result =
-      AllocateCaptureBuffer(static_cast<uint16_t>(new_width), static_cast<uint16_t>(new_height));
-  auto* columns = result ? static_cast<uint16_t*>(farheap::Allocate(
-                               static_cast<uint32_t>(new_width) * sizeof(uint16_t)))
-                         : nullptr;
-  if (!columns) {
-    FreePicture(result);
-    ShowError(kErrorAllocatingMemory);
-    return false;
-  }
+  const int new_width = result->width, new_height = result->height;
+  auto* columns = static_cast<uint16_t*>(
+      farheap::Allocate(static_cast<uint32_t>(new_width) * sizeof(uint16_t)));
+  if (!columns) return -1;
   uint8_t* in = ScratchRow(source);
   uint8_t* out = in ? ScratchRow(result) : nullptr;
   if (!out) {
-    // Without its scratch rows Scale ends silently.
     farheap::Free(in);
     farheap::Free(columns);
-    FreePicture(result);
-    return false;
+    return 0;
   }
-  SetBusyPointer();
+  // Nearest neighbours: the source index of each column and row is an accumulated sum of the
+  // step, truncated.
   const double step_x = 1.0 / fx, step_y = 1.0 / fy;
   double accumulator = 0.0;
   for (int i = 0; i < new_width; ++i) {
@@ -454,7 +468,37 @@ bool ScaleSelection() {
   farheap::Free(in);
   farheap::Free(out);
   farheap::Free(columns);
+  return 1;
+}
+
+bool ScaleSelection() {
+  ImageBuffer* source = RectangularSelection();
+  if (!source) return false;
+  double fx = 1.0, fy = 1.0;
+  if (!AskScaleFactors(&fx, &fy)) return false;
+  const auto new_width = static_cast<int>(source->width * fx);
+  const auto new_height = static_cast<int>(source->height * fy);
+  if (new_width <= 0 || new_height <= 0 || new_width > 0xFFFF || new_height > 0xFFFF) {
+    ShowError(kErrorAllocatingMemory);
+    return false;
+  }
+  Point place;
+  if (!Place(new_width, new_height, &place)) return false;
+  ImageBuffer* result =
+      AllocateCaptureBuffer(static_cast<uint16_t>(new_width), static_cast<uint16_t>(new_height));
+  if (!result) {
+    ShowError(kErrorAllocatingMemory);
+    return false;
+  }
+  SetBusyPointer();
+  const int scaled = Scale(source, result, fx, fy);
   SetArrowPointer();
+  if (scaled <= 0) {
+    // Without its scratch rows Scale ends silently.
+    FreePicture(result);
+    if (scaled < 0) ShowError(kErrorAllocatingMemory);
+    return false;
+  }
   FinishResize(result, place);
   return true;
 }

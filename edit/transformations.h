@@ -13,3 +13,17 @@ bool RotateSelection180();
 bool RotateSelection270();  // clockwise
 bool ScaleSelection();      // asks for the factors first
 bool SmudgeSelection();
+
+struct ImageBuffer;
+
+// The computations on capture buffers, for the commands above and the benchmarks. Each fills
+// `result` (allocated by the caller, of the size given) from `source`, which it leaves as it
+// was; false (or, for Scale, -1 without its column table and 0 without its scratch rows) when
+// its working memory cannot be had.
+// A quarter turn: `result` is as wide as `source` is tall. Counter-clockwise its pixel
+// (y, w - 1 - x) is the source's (x, y); clockwise its pixel (h - 1 - y, x).
+bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise);
+// `result` of the source's size: each pixel moved at most one column left or one row down.
+bool Smudge(ImageBuffer* source, ImageBuffer* result);
+// `result` is width x fx by height x fy, truncated; nearest neighbours.
+int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy);

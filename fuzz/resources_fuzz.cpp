@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = Folder() + "/FUZZ.RES";
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
-  std::fwrite(data, 1, size, file);
+  if (size != 0) std::fwrite(data, 1, size, file);  // an empty input has no data pointer
   std::fclose(file);
 
   resources::ResourceHandle handle = resources::OpenResourceFile("F:\\FUZZ.RES");

@@ -47,14 +47,14 @@ Terminal term;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Colour pairs are numbered densely, leaving out a foreground equal to its background (such
-// a cell shows only its background, drawn as a blank): 56 pairs for 8 colours, which fits the
-// 64 that terminals of 8 colours offer, and 120 for 16.
+// Colour pair numbers: background times the number of foregrounds plus the foreground, so 64
+// pairs for 8 colours (what terminals of 8 colours offer) and 128 for 16. Pair 0, black on
+// black, is the terminal's own and never defined: such a cell shows only its background and is
+// drawn as a blank in the terminal's colours.
 int ForegroundCount() { return term.colours == Colours::kSixteen ? 16 : 8; }
 
 short PairNumber(int background, int foreground) {
-  int slot = foreground < background ? foreground : foreground - 1;
-  return static_cast<short>(1 + background * (ForegroundCount() - 1) + slot);
+  return static_cast<short>(background * ForegroundCount() + foreground);
 }
 
 short CursesForeground(int foreground) {
@@ -64,16 +64,16 @@ short CursesForeground(int foreground) {
 void SetUpColours() {
   term.colours = Colours::kNone;
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS > 8 * 15) {
+  if (COLORS >= 16 && COLOR_PAIRS >= 8 * 16) {
     term.colours = Colours::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 7) {
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
     term.colours = Colours::kEight;
   } else {
     return;
   }
   for (int background = 0; background < 8; ++background)
     for (int foreground = 0; foreground < ForegroundCount(); ++foreground)
-      if (foreground != background)
+      if (PairNumber(background, foreground) != 0)
         init_pair(PairNumber(background, foreground), CursesForeground(foreground),
                   kCursesColour[background]);
 }
@@ -83,27 +83,20 @@ void SetUpColours() {
 attr_t AttributeOf(uint8_t attribute, bool* blank) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;
-  *blank = false;
   switch (term.colours) {
     case Colours::kSixteen:
-      if (foreground == background) {
-        *blank = true;
-        foreground = background ^ 7;
-      }
+      *blank = foreground == background;
       return COLOR_PAIR(PairNumber(background, foreground));
     case Colours::kEight: {
+      // Bright foregrounds are bold, which most terminals show brighter.
       attr_t bold = foreground & 8 ? A_BOLD : A_NORMAL;
-      foreground &= 7;
-      if (foreground == background) {
-        // Bright on the same colour still shows (bold is brighter); plain does not.
-        if (!bold) *blank = true;
-        foreground = background ^ 7;
-      }
-      return COLOR_PAIR(PairNumber(background, foreground)) | bold;
+      *blank = foreground == background;
+      return COLOR_PAIR(PairNumber(background, foreground & 7)) | bold;
     }
     case Colours::kNone:
       break;
   }
+  *blank = false;
   attr_t plain = A_NORMAL;
   if (background != 0) plain |= A_REVERSE;
   if (foreground & 8) plain |= A_BOLD;

@@ -904,18 +904,16 @@ bool CopyOver(int source, const std::string& target) {
 
 // The complete new file `source` takes the place of the existing file `target` (`info` its
 // status) and keeps what made the old one the user's file. A file with one name is replaced
-// in one step by the new file, which first gets the old one's owner (where that is allowed)
-// and mode; a file with other names (hard links), or one the new file cannot be renamed onto
-// (another file system), is overwritten in place, so every name keeps seeing it.
+// in one step by the new file, which first gets the old one's owner and mode. A file with
+// other names (hard links), one whose owner the new file cannot be given (another user's file
+// the user may write), or one the new file cannot be renamed onto (another file system), is
+// overwritten in place, so that every name keeps seeing it and it keeps its owner.
 bool PutInPlace(const std::string& source, const std::string& target, const struct stat& info) {
   int fd = open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(ErrorFromErrno(errno));
   bool complete = fsync(fd) == 0;  // on the disk before it takes the old file's place
-  if (complete && info.st_nlink == 1) {
-    // The owner first: changing it clears the set-id bits the mode then puts back.
-    if (fchown(fd, info.st_uid, info.st_gid) != 0) {
-      // Only the owner of the new file; the old mode still applies below.
-    }
+  // The owner first: changing it clears the set-id bits the mode then puts back.
+  if (complete && info.st_nlink == 1 && fchown(fd, info.st_uid, info.st_gid) == 0) {
     if (fchmod(fd, info.st_mode & 07777) == 0 && rename(source.c_str(), target.c_str()) == 0) {
       close(fd);
       return Succeed();

@@ -100,12 +100,13 @@ bool Rename(const char* from, const char* to);              // 56h
 // The safe end of a save: the complete new file `from` takes the place of the existing file
 // `to` (56h as DOS refuses it, onto an existing name) while keeping what makes `to` the user's
 // file. Through a symbolic link the file it leads to is replaced and the link stays; the file
-// keeps its mode and, where the host allows, its owner; a file with several names (hard links)
-// stays one file, overwritten in place once room for the new content is reserved, and cut to
-// the new length only after the new content is on the disk. The old file stays whole until the
-// new one is complete; `from` is gone on success. The target must be a writable file (else
-// kAccessDenied); no room to put the file in place is kWriteFault (the old file unchanged). A
-// missing target is an ordinary rename. Both names on one drive.
+// keeps its mode and its owner. A file with one name becomes the new file in one step; a file
+// with several names (hard links), or one whose owner the new file cannot be given, stays one
+// file and is overwritten in place: room for the new content is reserved first, and the file is
+// cut to the new length only after the new content is on the disk. The new file is complete
+// before anything of the old one changes; `from` is gone on success. The target must be a
+// writable file (else kAccessDenied); no room to put the file in place is kWriteFault (the old
+// file unchanged). A missing target is an ordinary rename. Both names on one drive.
 bool ReplaceFile(const char* from, const char* to);
 bool MakeDirectory(const char* path);    // 39h: kAccessDenied when the name exists
 bool RemoveDirectory(const char* path);  // 3Ah: the directory must be empty

@@ -205,6 +205,61 @@ void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
   for (; i < count; ++i) dest[i] = static_cast<uint8_t>(words[i] >> shift);
 }
 
+// The four plane rows side by side: word i gets byte i of plane p in byte p. The map mask
+// does not matter here (each plane is written whole in turn), only write mode 0 and a bit
+// mask of FFh, which the callers check.
+void InterleaveRun(uint32_t* words, const uint8_t* const planes[4], size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    auto load = [&](int p) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[p] + i));
+    };
+    const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
+    const __m128i low01 = _mm_unpacklo_epi8(p0, p1), high01 = _mm_unpackhi_epi8(p0, p1);
+    const __m128i low23 = _mm_unpacklo_epi8(p2, p3), high23 = _mm_unpackhi_epi8(p2, p3);
+    __m128i* out = reinterpret_cast<__m128i*>(words + i);
+    _mm_storeu_si128(out, _mm_unpacklo_epi16(low01, low23));
+    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
+    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
+    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
+  }
+#endif
+  for (; i < count; ++i) {
+    words[i] = planes[0][i] | (uint32_t{planes[1][i]} << 8) | (uint32_t{planes[2][i]} << 16) |
+               (uint32_t{planes[3][i]} << 24);
+  }
+}
+
+// Each plane that is wanted taken out of the same words in one pass.
+void DeinterleaveRun(const uint32_t* words, uint8_t* const planes[4], size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i low_byte = _mm_set1_epi32(0xFF);
+  for (; i + 16 <= count; i += 16) {
+    const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
+    const __m128i w0 = _mm_loadu_si128(in), w1 = _mm_loadu_si128(in + 1);
+    const __m128i w2 = _mm_loadu_si128(in + 2), w3 = _mm_loadu_si128(in + 3);
+    auto plane = [&](__m128i w, int shift) {
+      return _mm_and_si128(_mm_srli_epi32(w, shift), low_byte);
+    };
+    auto store = [&](int p, int shift) {
+      const __m128i first = _mm_packs_epi32(plane(w0, shift), plane(w1, shift));
+      const __m128i second = _mm_packs_epi32(plane(w2, shift), plane(w3, shift));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[p] + i), _mm_packus_epi16(first, second));
+    };
+    if (planes[0]) store(0, 0);
+    if (planes[1]) store(1, 8);
+    if (planes[2]) store(2, 16);
+    if (planes[3]) store(3, 24);
+  }
+#endif
+  for (int p = 0; p < 4; ++p) {
+    if (!planes[p]) continue;
+    for (size_t j = i; j < count; ++j) planes[p][j] = static_cast<uint8_t>(words[j] >> (8 * p));
+  }
+}
+
 // Calls run(first_offset, index_into_caller_buffer, length) for the pieces of
 // [offset, offset + count) split at the end of the segment.
 template <typename Run>
@@ -341,6 +396,52 @@ void WriteBytes(uint32_t offset, const uint8_t* source, size_t count) {
     WriteRun(video_memory + first, source + at, length);
   });
   ++adapter.change_count;
+}
+
+void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t count) {
+  static const uint8_t kZeros[4 * kBytesPerRow] = {};
+  const bool plain = CurrentWriteMode() == 0 && adapter.bit_mask == 0xFF;
+  if (!plain || count > sizeof kZeros) {
+    for (int p = 0; p < 4; ++p) {
+      SetMapMask(static_cast<uint8_t>(1u << p));
+      if (planes[p]) {
+        WriteBytes(offset, planes[p], count);
+      } else {
+        FillBytes(offset, 0, count);
+      }
+    }
+    return;
+  }
+  if (count == 0) {
+    SetMapMask(8);
+    return;
+  }
+  const uint8_t* const sources[4] = {planes[0] ? planes[0] : kZeros, planes[1] ? planes[1] : kZeros,
+                                     planes[2] ? planes[2] : kZeros,
+                                     planes[3] ? planes[3] : kZeros};
+  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
+    const uint8_t* const moved[4] = {sources[0] + at, sources[1] + at, sources[2] + at,
+                                     sources[3] + at};
+    InterleaveRun(video_memory + first, moved, length);
+  });
+  SetMapMask(8);
+  ++adapter.change_count;
+}
+
+void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count) {
+  if (!planes || count == 0) return;
+  int last = -1;
+  for (int p = 0; p < 4; ++p)
+    if (planes[p]) last = p;
+  if (last < 0) return;
+  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
+    uint8_t* const moved[4] = {
+        planes[0] ? planes[0] + at : nullptr, planes[1] ? planes[1] + at : nullptr,
+        planes[2] ? planes[2] + at : nullptr, planes[3] ? planes[3] + at : nullptr};
+    DeinterleaveRun(video_memory + first, moved, length);
+  });
+  SetReadMap(static_cast<uint8_t>(last));
+  adapter.latches = video_memory[(offset + count - 1) & kOffsetMask];
 }
 
 void FillBytes(uint32_t offset, uint8_t value, size_t count) {

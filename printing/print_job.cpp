@@ -32,12 +32,12 @@ constexpr double kPostScriptDivisors[4] = {1.04, 1.39, 2.08, 4.16};
 // which nothing more is sent. `status` is what the port said last: the print-character service
 // answers with the status after the byte, so the status service is asked only while the printer
 // is busy (and the port's own buffering is not undone a byte at a time).
-struct Port {
-  int number = 0;
+struct State {
+  int port = 0;
   bool abandoned = false;
   uint8_t status = 0;
 };
-Port port;
+State state;
 
 // Takes a waiting key; true when it was Esc.
 bool EscTaken() {
@@ -46,18 +46,18 @@ bool EscTaken() {
 }
 
 bool SendByte(uint8_t byte) {
-  if (port.abandoned) return false;
-  if (!(port.status & kNotBusy)) {
+  if (state.abandoned) return false;
+  if (!(state.status & kNotBusy)) {
     const uint32_t start = timer::ClockMs();
-    while (!((port.status = printer::Status(port.number)) & kNotBusy)) {
+    while (!((state.status = printer::Status(state.port)) & kNotBusy)) {
       if (EscTaken() || timer::ClockMs() - start >= kPrinterWaitMs) {
-        port.abandoned = true;
+        state.abandoned = true;
         return false;
       }
       timer::Delay(kStatusPollMs);
     }
   }
-  port.status = printer::PrintCharacter(port.number, byte);
+  state.status = printer::PrintCharacter(state.port, byte);
   return true;
 }
 
@@ -220,10 +220,10 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
 
   const bool box = OpenProgressBox(MessageText(kMsgPrinting));
   SetBusyPointer();
-  port = Port();
-  port.number = g_config.printer_port;
+  state = State{};
+  state.port = g_config.printer_port;
   // A port whose command or file failed in an earlier job gets a fresh start.
-  port.status = printer::Initialise(port.number);
+  state.status = printer::Initialise(state.port);
 
   // The start of the job.
   if (laserjet) {
@@ -249,7 +249,7 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
   const int dots = to_driver && driver->header.max_dots < width ? driver->header.max_dots : width;
   for (int y = 0; y < height && result == kTsyeOk; ++y) {
     UpdateProgressBox(static_cast<uint32_t>(y), static_cast<uint32_t>(height));
-    if (EscTaken() || port.abandoned) {
+    if (EscTaken() || state.abandoned) {
       result = kTsyeCancelled;
       break;
     }
@@ -298,7 +298,7 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
         std::memset(memory.line, 0xFF, band_bytes);
       }
     }
-    if (port.abandoned) result = kTsyeCancelled;
+    if (state.abandoned) result = kTsyeCancelled;
   }
 
   // The end of the job.
@@ -314,7 +314,7 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
     }
   } else if (postscript) {
     if (result != kTsyeOk) {
-      if (!port.abandoned) {
+      if (!state.abandoned) {
         timer::Delay(1000);
         SendByte(kPostScriptInterrupt);
         timer::Delay(1000);
@@ -332,9 +332,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
   }
   // The last bytes must have reached the port as well (the status service sends what the port
   // still holds); a port that failed on them ends the job as one that gave up.
-  if (port.abandoned || !(printer::Status(port.number) & kNotBusy)) result = kTsyeCancelled;
+  if (state.abandoned || !(printer::Status(state.port) & kNotBusy)) result = kTsyeCancelled;
   // The job is over: a command behind the port sees the end of its input.
-  printer::Close(port.number);
+  printer::Close(state.port);
 
   SetArrowPointer();
   if (box) CloseProgressBox();

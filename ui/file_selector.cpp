@@ -132,6 +132,19 @@ char* List(Selector* s, const char* drives, FileFilter filter) {
   return items;
 }
 
+// The mouse wheel scrolls the list as its bar's arrows do, one item per notch.
+void WheelOverList(Selector* s, int notches) {
+  if (s->bar.state != kEnabled) return;
+  const int highest = std::max<int>(s->bar.minimum, s->bar.maximum - 1);
+  const int target = std::clamp<int>(s->bar.value + notches, s->bar.minimum, highest);
+  if (target == s->bar.value || (notches > 0) != (target > s->bar.value)) return;
+  EraseThumb(&s->bar);
+  StepScrollBar(&s->bar, static_cast<int16_t>(target - s->bar.value));
+  DrawThumb(&s->bar);
+  s->list.top = s->bar.value;
+  DrawList(&s->list);
+}
+
 bool NamesMove(const char* name) { return name[0] == '\\' || name[0] == '['; }
 
 // The dialog loop of one listing, until the user decides. True when the name is a directory or
@@ -140,7 +153,9 @@ bool Decide(Selector* s, char* name) {
   for (;;) {
     DialogKeys(&s->window);
     Point point;
-    if (PollMouse(&point) == 0) continue;
+    const uint16_t buttons = PollMouse(&point);
+    if (WheelNotches() != 0) WheelOverList(s, WheelNotches());
+    if (buttons == 0) continue;
     uint16_t flags = HitTest(point, &s->window);
     if (flags & kHitButton) {
       Control* pressed = PressButton(FindButton(&s->window, point));
@@ -159,13 +174,13 @@ bool Decide(Selector* s, char* name) {
     } else if (flags & kHitList) {
       char remembered[kSelectorNameBytes];
       std::memcpy(remembered, name, kSelectorNameBytes);
-      auto* list = reinterpret_cast<ListControl*>(FindList(&s->window, point));
+      auto* list = As<ListControl>(FindList(&s->window, point));
       if (list) ClickList(list, name, kSelectorNameBytes, nullptr);
       DrawEditField(&s->name_field);
       if (name[0] == '\0' || std::strcmp(name, remembered) != 0) continue;
       return NamesMove(name);
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&s->window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&s->window, point));
       if (field) {
         ActivateEditField(field);
         DrawEditField(field);

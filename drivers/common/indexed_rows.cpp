@@ -70,6 +70,24 @@ int BitsFor(int colours) {
 
 }  // namespace
 
+void SortByBrightness(uint8_t* palette, uint32_t count) {
+  auto brightness = [](const uint8_t* c) {
+    return c[0] * 30 / 100 + c[1] * 59 / 100 + c[2] * 11 / 100;
+  };
+  for (bool swapped = true; swapped;) {
+    swapped = false;
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+      uint8_t* a = palette + 3 * i;
+      if (brightness(a) > brightness(a + 3)) {
+        uint8_t t[3] = {a[0], a[1], a[2]};
+        memcpy(a, a + 3, 3);
+        memcpy(a + 3, t, 3);
+        swapped = true;
+      }
+    }
+  }
+}
+
 void ClearUsed(UsedIndices* used) { memset(used->used, 0, sizeof used->used); }
 
 void MarkUsed(UsedIndices* used, const uint8_t* pixels, uint32_t count) {
@@ -118,6 +136,7 @@ void PutIndexedPicture(uint8_t* info, const Reduction& reduction, const uint8_t*
     driver_record::PutUnpackedSize(info, uint64_t{(width + 7) / 8} * uint32_t(reduction.bits),
                                    height);
     memcpy(colours, reduction.palette, 3 * static_cast<size_t>(reduction.colours));
+    SortByBrightness(colours, 1u << reduction.bits);
   } else {
     Put16(info + kTsyeInfoBitsPerPixel, file_bits);
     driver_record::PutUnpackedSize(info, (uint64_t{width} * file_bits + 7) / 8, height);

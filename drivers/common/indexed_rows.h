@@ -52,10 +52,17 @@ void FindColours(const uint8_t* palette, uint32_t entries, Pass pass, Reduction*
 }
 
 // Fills the record's width, height, bits per pixel, unpacked size and palette for a picture of
-// indices stored in `file_bits` (5 to 8) bits: the reduction's planes and colours when it found
-// few enough, else the file's bits and its palette of `entries` entries, for the host to refuse.
+// indices stored in `file_bits` (5 to 8) bits: the reduction's planes and its colours sorted by
+// brightness (with black for the entries past them) when it found few enough, else the file's
+// bits and its palette of `entries` entries, for the host to refuse.
 void PutIndexedPicture(uint8_t* info, const Reduction& reduction, const uint8_t* palette,
                        uint32_t entries, uint32_t file_bits, uint32_t width, uint32_t height);
+
+// Sorts `count` palette entries darkest first, as the program's load orders a picture's palette
+// (brightness R x 30 / 100 + G x 59 / 100 + B x 11 / 100, each quotient truncated; equal ones
+// keep their order). A driver that maps its pixels anyway reports its palette so sorted: the
+// program then finds its colour map the identity and stores the rows as they come.
+void SortByBrightness(uint8_t* palette, uint32_t count);
 
 // Index values to the bits of the program's planes, with a mark for indices no pixel may have.
 struct PlaneMap {

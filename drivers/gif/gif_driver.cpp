@@ -394,8 +394,11 @@ uint16_t Information(uint8_t* info, const char* path) {
                                       static_cast<uint32_t>(image.bits), image.width, image.height);
     return kTsyeOk;
   }
+  // The table sorted darkest first, as the program orders it: the read maps every pixel to the
+  // planes anyway, and the program can then store the rows as they come.
   driver_record::PutPicture(info, image.width, image.height, static_cast<uint32_t>(image.bits),
                             image.palette, sizeof image.palette);
+  driver_indexed::SortByBrightness(info + kTsyeInfoPalette, 1u << image.bits);
   return kTsyeOk;
 }
 
@@ -406,15 +409,10 @@ uint16_t Read(uint8_t* info, const char* path, TsyeRowSink sink, uint16_t) {
   Image image;
   uint16_t result = OpenAndReadHeader(path, &resources, &reader, &image);
   if (result != kTsyeOk) return result;
-  // A table of more than 16 colours is read with the planes and colours the information entry
-  // reported; a smaller one as it is, values beyond it being bad data.
+  // Read with the planes and colours the information entry reported (values beyond the table
+  // being bad data).
   driver_indexed::PlaneMap map;
-  int planes = image.bits;
-  if (image.bits > 4) {
-    planes = driver_indexed::PlanesOfRecord(info, image.palette, 1u << image.bits, &map);
-  } else {
-    driver_indexed::MapIdentity(1u << image.bits, image.bits, &map);
-  }
+  int planes = driver_indexed::PlanesOfRecord(info, image.palette, 1u << image.bits, &map);
   result = driver_record::CheckReadable(static_cast<uint32_t>(planes), image.width, image.height);
   if (result != kTsyeOk) return result;
 

@@ -10,19 +10,22 @@ constexpr escp::Mode kModes[] = {{{27, 'K'}, 2}, {{27, 'L'}, 2}, {{27, 'Z'}, 2}}
 constexpr const char* kModeNames[] = {"9-pin 60 x 72 DPI", "9-pin 120 x 72 DPI",
                                       "9-pin 240 x 72 DPI", nullptr};
 
-const TsyePrinterHost* host = nullptr;
-escp::Job job;
+struct State {
+  const TsyePrinterHost* host = nullptr;
+  escp::Job job;
+};
+State state;
 
-void Bind(const TsyePrinterHost* services) { host = services; }
+void Bind(const TsyePrinterHost* services) { state.host = services; }
 
 void Start(uint16_t width, uint16_t, uint16_t bytes_per_row, const uint8_t*, const char*, uint16_t,
            uint16_t mode) {
-  escp::Start(job, host, width, bytes_per_row, kModes, 3, mode, kMaxDots);
+  escp::Start(state.job, state.host, width, bytes_per_row, kModes, 3, mode, kMaxDots);
 }
 
-void Rows(const uint8_t* band) { escp::Band(job, band, kPins, 24); }
-void EndPage(const char*, uint16_t) { escp::EndPage(job); }
-void Finish() { escp::Finish(job); }
+void Rows(const uint8_t* band) { escp::Band(state.job, band, kPins, 24); }
+void EndPage(const char*, uint16_t) { escp::EndPage(state.job); }
+void Finish() { escp::Finish(state.job); }
 
 }  // namespace
 

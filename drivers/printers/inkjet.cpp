@@ -14,83 +14,83 @@ constexpr const char* kModeNames[] = {"Colour inkjet 75 DPI", "Colour inkjet 150
 constexpr int kPlanes = 3;
 constexpr int kMaxPlaneBytes = (kMaxDots + 7) / 8;
 
-const TsyePrinterHost* host = nullptr;
-
-struct Job {
+struct State {
+  const TsyePrinterHost* host = nullptr;
   printer_output::Output out;
-  uint16_t width;          // dots sent a row
-  uint16_t bytes_per_row;  // of the rows the host hands over
-  bool colour;
-  uint16_t row;
-  uint8_t planes[kPlanes][kMaxPlaneBytes];
-} job;
+  uint16_t width = 0;          // dots sent a row
+  uint16_t bytes_per_row = 0;  // of the rows the host hands over
+  bool colour = false;
+  uint16_t row = 0;
+  uint8_t planes[kPlanes][kMaxPlaneBytes] = {};
+};
+State state;
 
-void Bind(const TsyePrinterHost* services) { host = services; }
+void Bind(const TsyePrinterHost* services) { state.host = services; }
 
 void Command(const char* text, int32_t value, char final) {
-  printer_output::Put(job.out, 27);
-  printer_output::PutText(job.out, text);
-  if (value < 0) printer_output::Put(job.out, '-');
-  printer_output::PutNumber(job.out, static_cast<uint32_t>(value < 0 ? -value : value));
-  printer_output::Put(job.out, static_cast<uint8_t>(final));
+  printer_output::Put(state.out, 27);
+  printer_output::PutText(state.out, text);
+  if (value < 0) printer_output::Put(state.out, '-');
+  printer_output::PutNumber(state.out, static_cast<uint32_t>(value < 0 ? -value : value));
+  printer_output::Put(state.out, static_cast<uint8_t>(final));
 }
 
 void Start(uint16_t width, uint16_t, uint16_t bytes_per_row, const uint8_t*, const char*,
            uint16_t planes, uint16_t mode) {
-  job.out = printer_output::Output();
-  job.out.host = host;
-  job.colour = planes > 1;
-  job.bytes_per_row = bytes_per_row;
-  job.width = width < kMaxDots ? width : kMaxDots;
-  job.row = 0;
-  printer_output::Put(job.out, 27);
-  printer_output::Put(job.out, 'E');
+  state.out = printer_output::Output();
+  state.out.host = state.host;
+  state.colour = planes > 1;
+  state.bytes_per_row = bytes_per_row;
+  state.width = width < kMaxDots ? width : kMaxDots;
+  state.row = 0;
+  printer_output::Put(state.out, 27);
+  printer_output::Put(state.out, 'E');
   Command("*t", kResolutions[mode < 3 ? mode : 0], 'R');
-  Command("*r", job.width, 'S');
-  Command("*r", job.colour ? -3 : 1, 'U');
+  Command("*r", state.width, 'S');
+  Command("*r", state.colour ? -3 : 1, 'U');
   Command("*r", 1, 'A');
   Command("*b", 0, 'M');
 }
 
 void SendPlane(const uint8_t* bytes, int count, char final) {
   Command("*b", count, final);
-  printer_output::PutBytes(job.out, bytes, static_cast<uint32_t>(count));
+  printer_output::PutBytes(state.out, bytes, static_cast<uint32_t>(count));
 }
 
 void Rows(const uint8_t* data) {
-  const int plane_bytes = (job.width + 7) / 8;
-  if (!job.colour) {
+  const int plane_bytes = (state.width + 7) / 8;
+  if (!state.colour) {
     // A set bit is white; PCL prints a dot for a set bit.
-    for (int i = 0; i < plane_bytes; ++i) job.planes[0][i] = static_cast<uint8_t>(~data[i]);
-    SendPlane(job.planes[0], plane_bytes, 'W');
-    ++job.row;
+    for (int i = 0; i < plane_bytes; ++i) state.planes[0][i] = static_cast<uint8_t>(~data[i]);
+    SendPlane(state.planes[0], plane_bytes, 'W');
+    ++state.row;
     return;
   }
-  for (auto& plane : job.planes)
+  for (auto& plane : state.planes)
     for (int i = 0; i < plane_bytes; ++i) plane[i] = 0;
-  for (int x = 0; x < job.width; ++x) {
+  for (int x = 0; x < state.width; ++x) {
     const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
     for (int k = 0; k < kPlanes; ++k)
-      if (!printer_dither::IsWhite(x, job.row, data[3 * x + k]))
-        job.planes[k][x / 8] = static_cast<uint8_t>(job.planes[k][x / 8] | bit);
+      if (!printer_dither::IsWhite(x, state.row, data[3 * x + k]))
+        state.planes[k][x / 8] = static_cast<uint8_t>(state.planes[k][x / 8] | bit);
   }
-  SendPlane(job.planes[0], plane_bytes, 'V');
-  SendPlane(job.planes[1], plane_bytes, 'V');
-  SendPlane(job.planes[2], plane_bytes, 'W');
-  ++job.row;
+  SendPlane(state.planes[0], plane_bytes, 'V');
+  SendPlane(state.planes[1], plane_bytes, 'V');
+  SendPlane(state.planes[2], plane_bytes, 'W');
+  ++state.row;
 }
 
 void EndPage(const char*, uint16_t) {
-  printer_output::Put(job.out, 27);
-  printer_output::PutText(job.out, "*rC");
-  printer_output::Put(job.out, 12);
-  printer_output::Flush(job.out);
+  printer_output::Put(state.out, 27);
+  printer_output::PutText(state.out, "*rC");
+  printer_output::Put(state.out, 12);
+  printer_output::Flush(state.out);
 }
 
 void Finish() {
-  printer_output::Put(job.out, 27);
-  printer_output::Put(job.out, 'E');
-  printer_output::Flush(job.out);
+  printer_output::Put(state.out, 27);
+  printer_output::Put(state.out, 'E');
+  printer_output::Flush(state.out);
 }
 
 }  // namespace

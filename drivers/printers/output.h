@@ -10,7 +10,7 @@ namespace printer_output {
 
 struct Output {
   const TsyePrinterHost* host = nullptr;
-  uint8_t buffer[1024];
+  uint8_t buffer[1024] = {};
   uint32_t length = 0;
   uint32_t sent = 0;  // bytes handed to the host so far
   bool failed = false;

@@ -13,20 +13,20 @@ constexpr const char* kModeNames[] = {"PDF 75 DPI", "PDF 100 DPI", "PDF 150 DPI"
                                       nullptr};
 constexpr int kObjects = 5;
 
-const TsyePrinterHost* host = nullptr;
-
-struct Job {
+struct State {
+  const TsyePrinterHost* host = nullptr;
   printer_output::Output out;
-  uint32_t offsets[kObjects + 1];
-  uint32_t row_bytes;
-  uint16_t height;
-  uint16_t rows;  // received so far
-} job;
+  uint32_t offsets[kObjects + 1] = {};
+  uint32_t row_bytes = 0;
+  uint16_t height = 0;
+  uint16_t rows = 0;  // received so far
+};
+State state;
 
-void Bind(const TsyePrinterHost* services) { host = services; }
+void Bind(const TsyePrinterHost* services) { state.host = services; }
 
-void Text(const char* text) { printer_output::PutText(job.out, text); }
-void Number(uint32_t value) { printer_output::PutNumber(job.out, value); }
+void Text(const char* text) { printer_output::PutText(state.out, text); }
+void Number(uint32_t value) { printer_output::PutNumber(state.out, value); }
 
 // `dots` at `dpi` in points with two decimals, written to `text` (at least 16 bytes).
 void FormatPoints(char* text, uint32_t dots, uint32_t dpi) {
@@ -50,19 +50,19 @@ uint32_t Length(const char* text) {
 }
 
 void BeginObject(int number) {
-  job.offsets[number] = printer_output::Position(job.out);
+  state.offsets[number] = printer_output::Position(state.out);
   Number(static_cast<uint32_t>(number));
   Text(" 0 obj\n");
 }
 
 void Start(uint16_t width, uint16_t height, uint16_t bytes_per_row, const uint8_t*, const char*,
            uint16_t planes, uint16_t mode) {
-  job.out = printer_output::Output();
-  job.out.host = host;
-  job.height = height;
-  job.rows = 0;
+  state.out = printer_output::Output();
+  state.out.host = state.host;
+  state.height = height;
+  state.rows = 0;
   const bool colour = planes > 1;
-  job.row_bytes = colour ? 3u * width : bytes_per_row;
+  state.row_bytes = colour ? 3u * width : bytes_per_row;
   const uint16_t dpi = kResolutions[mode < 4 ? mode : 0];
 
   char page_width[16], page_height[16];
@@ -100,27 +100,27 @@ void Start(uint16_t width, uint16_t height, uint16_t bytes_per_row, const uint8_
   Text(colour ? " /ColorSpace /DeviceRGB /BitsPerComponent 8"
               : " /ColorSpace /DeviceGray /BitsPerComponent 1");
   Text(" /Length ");
-  Number(job.row_bytes * height);
+  Number(state.row_bytes * height);
   Text(" >>\nstream\n");
 }
 
 void Rows(const uint8_t* row) {
-  if (job.rows >= job.height) return;
-  printer_output::PutBytes(job.out, row, job.row_bytes);
-  ++job.rows;
+  if (state.rows >= state.height) return;
+  printer_output::PutBytes(state.out, row, state.row_bytes);
+  ++state.rows;
 }
 
 void EndPage(const char*, uint16_t) {
-  for (; job.rows < job.height; ++job.rows)
-    for (uint32_t i = 0; i < job.row_bytes; ++i) printer_output::Put(job.out, 0xFF);
+  for (; state.rows < state.height; ++state.rows)
+    for (uint32_t i = 0; i < state.row_bytes; ++i) printer_output::Put(state.out, 0xFF);
   Text("\nendstream\nendobj\n");
-  const uint32_t table = printer_output::Position(job.out);
+  const uint32_t table = printer_output::Position(state.out);
   Text("xref\n0 ");
   Number(kObjects + 1);
   Text("\n0000000000 65535 f \n");
   for (int i = 1; i <= kObjects; ++i) {
     char entry[21] = "0000000000 00000 n \n";
-    uint32_t value = job.offsets[i];
+    uint32_t value = state.offsets[i];
     for (int digit = 9; digit >= 0; --digit, value /= 10)
       entry[digit] = static_cast<char>('0' + value % 10);
     Text(entry);
@@ -130,10 +130,10 @@ void EndPage(const char*, uint16_t) {
   Text(" /Root 1 0 R >>\nstartxref\n");
   Number(table);
   Text("\n%%EOF\n");
-  printer_output::Flush(job.out);
+  printer_output::Flush(state.out);
 }
 
-void Finish() { printer_output::Flush(job.out); }
+void Finish() { printer_output::Flush(state.out); }
 
 }  // namespace
 

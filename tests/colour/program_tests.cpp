@@ -10,6 +10,7 @@
 
 #include "tests/support/driver_harness.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 #include "ui/glyphs.h"
 
 namespace {
@@ -142,19 +143,18 @@ TEST(ColourMenu, LeftThenRightOnOneSwatchLabelsItFB) {
   }
 }
 
-// The interface's 8 x 8 text at (x, y): its glyphs' ink in black (as the alerts draw their lines
-// at x 104), or, given the background, in any other colour on it.
-::testing::AssertionResult ShowsText(const e2e::Screen& screen, int x, int y,
-                                     const std::string& text, int64_t background = -1) {
+// The colour of the first glyph pixel of `text` drawn at (x, y): the ink to read it with.
+uint32_t InkOf(const e2e::Screen& screen, int x, int y, const std::string& text) {
   for (int dy = 0; dy < 8; ++dy)
-    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx) {
-      const uint32_t pixel = screen.At(x + dx, y + dy);
-      const bool ink = background < 0 ? pixel == kBlack : pixel != background;
-      if (ink != GlyphInk(text, dx, dy))
-        return ::testing::AssertionFailure()
-               << "\"" << text << "\" is not at (" << x << ", " << y << ")";
-    }
-  return ::testing::AssertionSuccess();
+    for (int dx = 0; dx < 8 * static_cast<int>(text.size()); ++dx)
+      if (GlyphInk(text, dx, dy)) return screen.At(x + dx, y + dy);
+  return kBlack;
+}
+
+// Text as a field shows it, in whatever colour the field's state gives it.
+::testing::AssertionResult FieldShows(const e2e::Screen& screen, int x, int y,
+                                      const std::string& text) {
+  return e2e::ShowsText(screen, x, y, text, InkOf(screen, x, y, text));
 }
 
 // --- New, Open and Close reset the settings ---------------------------------------------------
@@ -198,16 +198,16 @@ TEST(DrawingSettings, CloseAndNewBringBackTheSettingsOfAFreshPicture) {
   EXPECT_TRUE(Checked(changed, 2)) << "grid on";
   EXPECT_TRUE(Checked(changed, 8)) << "5 pt line";
   const e2e::Screen set = session.Shot("set.png");
-  EXPECT_TRUE(ShowsText(set, 136, 178, "10", set.At(134, 178)));
-  EXPECT_TRUE(ShowsText(set, 136, 198, "20", set.At(134, 198)));
+  EXPECT_TRUE(FieldShows(set, 136, 178, "10"));
+  EXPECT_TRUE(FieldShows(set, 136, 198, "20"));
   EXPECT_EQ(set.At(66, 88), set.At(66, 128)) << "0 degrees off";
   EXPECT_NE(set.At(66, 108), set.At(66, 128)) << "90 degrees on";
   const e2e::Screen extra = session.Shot("extra.png");
   for (int k = 0; k < 15; ++k) EXPECT_EQ(Checked(extra, k), k == 6) << "item " << k;
   const e2e::Screen gradient = session.Shot("gradient.png");
   // The limit fields (their paper left of the text) and the angle boxes.
-  EXPECT_TRUE(ShowsText(gradient, 136, 178, "0", gradient.At(134, 178))) << "minimum";
-  EXPECT_TRUE(ShowsText(gradient, 136, 198, "256", gradient.At(134, 198))) << "maximum";
+  EXPECT_TRUE(FieldShows(gradient, 136, 178, "0")) << "minimum";
+  EXPECT_TRUE(FieldShows(gradient, 136, 198, "256")) << "maximum";
   EXPECT_NE(gradient.At(66, 88), gradient.At(66, 108)) << "0 degrees checked, 90 not";
   EXPECT_EQ(gradient.At(66, 108), gradient.At(66, 128));
   // The Colour menu offers the two colours in one row, the first the foreground.
@@ -304,7 +304,7 @@ TEST(PaletteEditor, SwatchesPickColoursAndTheSlidersShowAColourLiveUntilItIsSave
   const e2e::Screen dragging = session.Shot("dragging.png");
   EXPECT_EQ(dragging.At(170, 145) & 0x00FF00, 0x00FF00u);
   EXPECT_NE(dragging.At(170, 145), edit.At(170, 145));
-  EXPECT_TRUE(ShowsText(dragging, 312, 86, "255"));
+  EXPECT_TRUE(e2e::ShowsText(dragging, 312, 86, "255"));
 
   const std::vector<uint8_t> saved = session.Bytes("PAL.CMP");
   ASSERT_EQ(saved.size(), 75u + 10u + 768u);
@@ -340,7 +340,7 @@ TEST(PaletteEditor, LoadShowsTheFileCancelRestoresOkKeepsAndSaveGivesTheSameSixt
   const e2e::Screen held = session.Shot("held.png");
   EXPECT_EQ(fresh[0], kBlack);
   EXPECT_NE(held.At(170, 145) & 0xFF0000, 0u) << "red rises while the arrow is held";
-  EXPECT_FALSE(ShowsText(held, 312, 66, "0  ", held.At(312, 74)));
+  EXPECT_FALSE(e2e::ShowsText(held, 312, 66, "0  ")) << "the red number moved on";
   EXPECT_EQ(Swatches(session.Shot("unedited.png")), fresh) << "Cancel keeps the entry";
   EXPECT_EQ(Swatches(session.Shot("loaded.png")), other) << "shown at once";
   EXPECT_EQ(Swatches(session.Shot("cancelled.png")), fresh);
@@ -375,10 +375,10 @@ TEST(PaletteEditor, BadFileAndFailedSaveKeepWhatTheUserHad) {
                   "shot junk.png\nkey Enter\nwait 50\nshot after.png\n" + kPaletteOk +
                   "key alt+z\nwait 50\n" + save_edited + "key Esc\nwait 50\n" + kPaletteOk);
   ASSERT_EQ(second.status, 0) << second.output;
-  EXPECT_TRUE(ShowsText(session.Shot("junk.png"), 104, 90, "Error reading file"));
+  EXPECT_TRUE(e2e::ShowsText(session.Shot("junk.png"), 104, 90, "Error reading file"));
   EXPECT_EQ(Swatches(session.Shot("after.png")), Swatches(session.Shot("before.png")));
-  EXPECT_TRUE(ShowsText(session.Shot("question.png"), 104, 92, "Overwrite existing file?"));
-  EXPECT_TRUE(ShowsText(session.Shot("question.png"), 104, 102, "KEEP.CMP"));
+  EXPECT_TRUE(e2e::ShowsText(session.Shot("question.png"), 104, 92, "Overwrite existing file?"));
+  EXPECT_TRUE(e2e::ShowsText(session.Shot("question.png"), 104, 102, "KEEP.CMP"));
   EXPECT_EQ(session.Bytes("KEEP.CMP"), kept) << "declined";
 
   // On a disk that takes only 500 bytes of a file ("Error writing file" is Ok'd), then on one
@@ -517,7 +517,7 @@ TEST(BrushEditor, AFileWithoutABrushSetIsAnErrorAndChangesNothing) {
       session.Run(kNew + kSetBrush + "shot before.png\n" + kBrushLoad + Choose("PAL.BRS") +
                   "shot error.png\nkey Enter\nwait 50\nshot after.png\n" + kBrushOk);
   ASSERT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(ShowsText(session.Shot("error.png"), 104, 90, "Error reading file"));
+  EXPECT_TRUE(e2e::ShowsText(session.Shot("error.png"), 104, 90, "Error reading file"));
   const e2e::Screen before = session.Shot("before.png");
   const e2e::Screen after = session.Shot("after.png");
   for (int y = 56; y < 203; ++y)

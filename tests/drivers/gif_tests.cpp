@@ -14,7 +14,6 @@ namespace {
 
 using drivers_test::BandedPicture;
 using drivers_test::ExpectSameColours;
-using drivers_test::ExpectSamePixels;
 using drivers_test::ledger;
 using drivers_test::Picture;
 using drivers_test::ReadBytes;
@@ -103,6 +102,20 @@ struct GifParts {
 uint32_t TableColour(int i, uint32_t seed) {
   return drivers_test::kMixedColours[(static_cast<uint32_t>(i) + seed) % 16] ^
          static_cast<uint32_t>(i / 16) * 0x030303u;
+}
+
+int Brightness(const std::vector<uint8_t>& palette, int i) {
+  const uint8_t* c = &palette[3 * static_cast<size_t>(i)];
+  return c[0] * 30 / 100 + c[1] * 59 / 100 + c[2] * 11 / 100;
+}
+
+// The same size and the same colour at every pixel, and the table reported darkest first, as
+// the program orders it (so that its colour map is the identity and the rows are stored as
+// they come).
+void ExpectSamePicture(const Picture& expected, const Picture& actual) {
+  drivers_test::ExpectSameColours(actual, drivers_test::Colours(expected));
+  for (int i = 1; i < 1 << actual.bits_per_pixel; ++i)
+    EXPECT_LE(Brightness(actual.palette, i - 1), Brightness(actual.palette, i)) << i;
 }
 
 void PutTable(std::vector<uint8_t>* out, int bits, uint32_t seed) {
@@ -204,9 +217,24 @@ class GifRoundTripTest : public GifTest, public ::testing::WithParamInterface<Ro
 TEST_P(GifRoundTripTest, SavedPictureOpensWithItsPixelsAndPalette) {
   const RoundTrip& c = GetParam();
   Picture original = BandedPicture(c.width, c.height, c.planes, 7u * c.width + c.planes);
+  ASSERT_EQ(drivers_test::Encode(kGifDriver, original, c.planes, c.options, Path("ROUND.GIF")),
+            kTsyeOk);
   Picture back;
-  drivers_test::ExpectRoundTrip(kGifDriver, original, c.planes, c.options, Path("ROUND.GIF"),
-                                c.planes, &back);
+  ASSERT_EQ(CleanDecode(Path("ROUND.GIF"), &back), kTsyeOk);
+  EXPECT_EQ(back.bits_per_pixel, c.planes);
+  ExpectSamePicture(original, back);
+  // The table holds the palette's first 2^planes colours, in brightness order.
+  std::vector<uint32_t> saved_colours, read_colours;
+  for (int i = 0; i < 1 << c.planes; ++i) {
+    saved_colours.push_back(static_cast<uint32_t>(original.palette[3 * i] << 16 |
+                                                  original.palette[3 * i + 1] << 8 |
+                                                  original.palette[3 * i + 2]));
+    read_colours.push_back(static_cast<uint32_t>(
+        back.palette[3 * i] << 16 | back.palette[3 * i + 1] << 8 | back.palette[3 * i + 2]));
+  }
+  std::sort(saved_colours.begin(), saved_colours.end());
+  std::sort(read_colours.begin(), read_colours.end());
+  EXPECT_EQ(read_colours, saved_colours);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -406,7 +434,7 @@ TEST_F(GifTest, StringsFromFarBackDecodeRight) {
   ASSERT_EQ(drivers_test::Encode(kGifDriver, echo, 4, 0x200, Path("ECHO.GIF")), kTsyeOk);
   Picture back;
   ASSERT_EQ(CleanDecode(Path("ECHO.GIF"), &back), kTsyeOk);
-  drivers_test::ExpectSamePixels(echo, back);
+  ExpectSamePicture(echo, back);
 
   Picture picture = BandedPicture(1600, 1200, 4, 41, 1);
   Picture decoded;
@@ -415,7 +443,7 @@ TEST_F(GifTest, StringsFromFarBackDecodeRight) {
   drivers_test::ExpectToolReadsSaved(kGifDriver, picture, 4, 0x200, "giftopnm", Path("OURS.GIF"),
                                      Path("out.pnm"));
   ASSERT_EQ(CleanDecode(Path("OURS.GIF"), &back), kTsyeOk);
-  drivers_test::ExpectSamePixels(picture, back);
+  ExpectSamePicture(picture, back);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -468,7 +496,7 @@ TEST_P(GifStreamTest, DecodesToTheEncodedPixels) {
   }
   Picture decoded = DecodeBytes(bytes);
   EXPECT_EQ(decoded.bits_per_pixel, c.table_bits);
-  ExpectSamePixels(picture, decoded);
+  ExpectSamePicture(picture, decoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -511,7 +539,11 @@ TEST_P(GifCodeTest, DecodesOrRefuses) {
   gif.data = codes.Bytes();
   Picture decoded = DecodeBytes(BuildGif(gif), c.result);
   if (c.result == kTsyeOk) {
-    EXPECT_EQ(decoded.indices, c.pixels);
+    ASSERT_EQ(decoded.indices.size(), c.pixels.size());
+    for (size_t i = 0; i < c.pixels.size(); ++i)
+      EXPECT_EQ(decoded.Rgb(static_cast<int>(i) % c.width, static_cast<int>(i) / c.width),
+                TableColour(c.pixels[i], 0))
+          << i;
   }
 }
 
@@ -580,7 +612,7 @@ TEST_F(GifTest, SkipsExtensionBlocksBeforeTheImage) {
   // clang-format on
   Picture a = DecodeBytes(BuildGif(plain));
   Picture b = DecodeBytes(BuildGif(extended));
-  ExpectSamePixels(picture, b);
+  ExpectSamePicture(picture, b);
   EXPECT_EQ(a.palette, b.palette);
 }
 
@@ -594,10 +626,10 @@ TEST_F(GifTest, TheLocalColourTableWinsOverTheGlobalOne) {
   gif.data = Lzw(picture.indices, 2, true);
   Picture decoded = DecodeBytes(BuildGif(gif));
   EXPECT_EQ(decoded.bits_per_pixel, 1);
-  std::vector<uint8_t> local;
+  std::vector<uint8_t> local;  // the pixels take the local table's colours
   PutTable(&local, 1, 5);
-  EXPECT_TRUE(std::equal(local.begin(), local.end(), decoded.palette.begin()));
-  ExpectSamePixels(picture, decoded);
+  std::copy(local.begin(), local.end(), picture.palette.begin());
+  ExpectSamePicture(picture, decoded);
 }
 
 TEST_F(GifTest, WithoutAnyColourTableThePaletteIsAGreyRamp) {
@@ -607,7 +639,8 @@ TEST_F(GifTest, WithoutAnyColourTableThePaletteIsAGreyRamp) {
   gif.data = Lzw(picture.indices, 2, true);
   Picture decoded = DecodeBytes(BuildGif(gif));
   ASSERT_EQ(decoded.bits_per_pixel, 2);
-  ExpectSamePixels(picture, decoded);
+  for (int i = 0; i < 4; ++i) std::fill_n(picture.palette.begin() + 3 * i, 3, i * 85);
+  ExpectSamePicture(picture, decoded);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(decoded.palette[3 * i], decoded.palette[3 * i + 1]);
     EXPECT_EQ(decoded.palette[3 * i], decoded.palette[3 * i + 2]);
@@ -631,7 +664,7 @@ TEST_F(GifTest, OnlyTheFirstImageIsRead) {
   gif.after = {0x21, 0xF9, 4, 0, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 20, 0, 10, 0, 0, 4};
   PutSubBlocks(&gif.after, Lzw(second.indices, 4, true), 255);
   gif.after.push_back(0);
-  ExpectSamePixels(first, DecodeBytes(BuildGif(gif)));
+  ExpectSamePicture(first, DecodeBytes(BuildGif(gif)));
 }
 
 TEST_F(GifTest, BrokenHeadersAreRefused) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -248,7 +249,7 @@ TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
 
 // The 8-bit file's palette is the one at the end of the file, marker 0Ch and 768 bytes.
 // An 8-bit file of 17 colours reports its end palette whole for the host to refuse; one of
-// fewer colours reports the planes and the palette of the colours its pixels use, lowest index
+// fewer colours reports the planes and the palette of the colours its pixels use, darkest
 // first, and opens with them.
 TEST_F(Pcx, EightBitFileReportsItsColours) {
   struct Case {
@@ -284,13 +285,23 @@ TEST_F(Pcx, EightBitFileReportsItsColours) {
       for (int i = 0; i < 768; ++i) ASSERT_EQ(picture.palette[i], static_cast<uint8_t>(i * 7)) << i;
       continue;
     }
-    std::vector<uint8_t> firsts = c.pixels;  // the colours used, lowest index first
-    std::sort(firsts.begin(), firsts.end());
-    firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
-    for (size_t k = 0; k < firsts.size(); ++k)
+    // The colours used and black for the rest of 2^bits entries, darkest first as the program
+    // orders a palette (equal brightness keeps the order of the index).
+    std::vector<uint8_t> used = c.pixels;
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::vector<std::array<uint8_t, 3>> expected;
+    for (uint8_t v : used)
+      expected.push_back({static_cast<uint8_t>(3 * v * 7), static_cast<uint8_t>((3 * v + 1) * 7),
+                          static_cast<uint8_t>((3 * v + 2) * 7)});
+    expected.resize(size_t{1} << c.bits, {0, 0, 0});
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+      return a[0] * 30 / 100 + a[1] * 59 / 100 + a[2] * 11 / 100 <
+             b[0] * 30 / 100 + b[1] * 59 / 100 + b[2] * 11 / 100;
+    });
+    for (size_t k = 0; k < expected.size(); ++k)
       for (int channel = 0; channel < 3; ++channel)
-        EXPECT_EQ(picture.palette[3 * k + channel],
-                  static_cast<uint8_t>((3 * firsts[k] + channel) * 7));
+        EXPECT_EQ(picture.palette[3 * k + channel], expected[k][channel]) << k;
     Picture opened;
     ASSERT_EQ(CleanDecode(path, &opened), kTsyeOk);
     for (uint32_t x = 0; x < width; ++x) {

@@ -103,9 +103,14 @@ TEST(InstallerTerminal, ShowsTheSettingsPageWithItsColoursAndCharacters) {
     std::vector<std::string> selector = run.Pane(true);
     ASSERT_EQ(selector.size(), 25u);
     EXPECT_NE(selector[9].find(std::string(terminal.white)), std::string::npos) << selector[9];
-    // The title bar: black on light grey.
+    // The title bar: black on light grey. The status bar too, up to the terminal's last cell:
+    // no other colour follows its first.
     EXPECT_EQ(selector[0].rfind("\x1b[30m\x1b[47m   TSY 16 installer version 1.0", 0), 0u)
         << selector[0];
+    const std::string status = selector[24];
+    EXPECT_EQ(status.rfind("\x1b[30m\x1b[47m   Select an installation page", 0), 0u) << status;
+    EXPECT_EQ(status.find("\x1b[", 10), std::string::npos) << status;
+    EXPECT_EQ(status.size(), 10 + 80u) << status;
 
     run.Keys("F1");
     ASSERT_TRUE(run.WaitFor("RUN TIME DEFAULTS"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -607,6 +608,35 @@ TEST_F(DosDrives, FullPathsAreNormalised) {
       EXPECT_EQ(std::string(out), c.expected) << c.path;
     }
   }
+}
+
+TEST_F(DosDrives, AFileOfAnotherOwnerKeepsItsOwnerWhenReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs to make a file of another user";
+  constexpr uid_t kNobody = 65534;
+  fs::permissions(base_, fs::perms::owner_all | fs::perms::others_exec);
+  fs::permissions(OnC(""), fs::perms::all);
+  Touch(OnC("SHARED.TXT"), "old");
+  fs::permissions(OnC("SHARED.TXT"), fs::perms::all & ~fs::perms::owner_exec &
+                                         ~fs::perms::group_exec & ~fs::perms::others_exec);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Another user who may write the file: saves a new one over it.
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+    int handle = dos::Create("C:\\NEW.TXT", 0);
+    if (handle < 0 || dos::Write(handle, "new", 3) != 3 || !dos::Close(handle)) _exit(3);
+    _exit(dos::ReplaceFile("C:\\NEW.TXT", "C:\\SHARED.TXT") ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  struct stat info;
+  ASSERT_EQ(stat(OnC("SHARED.TXT").c_str(), &info), 0);
+  EXPECT_EQ(ReadHost(OnC("SHARED.TXT")), "new");
+  EXPECT_EQ(info.st_uid, 0u) << "still the owner's file";
+  EXPECT_EQ(info.st_mode & 07777, 0666u);
+  EXPECT_FALSE(fs::exists(OnC("NEW.TXT")));
 }
 
 }  // namespace
