@@ -176,6 +176,19 @@ bool CanvasPendingDrawing() { return g_canvas.pending != 0; }
 void MarkPendingDrawing() { g_canvas.pending = kPendingDrawing; }
 void ClearPendingDrawing() { g_canvas.pending = 0; }
 
+namespace {
+
+// The four plane rows of one screen row: the picture's planes from the view's first byte,
+// null for the planes it has not.
+void PlaneRowsOf(uint8_t* row, const ImageBuffer& picture, int planes, int horizontal,
+                 uint8_t* rows[kPlanes]) {
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    rows[plane] = plane < planes ? row + plane * picture.bytes_per_plane_row + horizontal : nullptr;
+  }
+}
+
+}  // namespace
+
 void RedrawCanvas() {
   if (!g_canvas.picture) return;
   ImageBuffer* picture = g_canvas.picture;
@@ -186,14 +199,20 @@ void RedrawCanvas() {
   const int planes = StoredPlanes(*picture);
   HidePointer();
   for (int r = 0; r < g_canvas.visible_height; ++r) {
-    const uint8_t* row = RowAddress(picture, vertical + r);
+    uint8_t* row = RowAddress(picture, vertical + r);
     if (!row) continue;
     const uint32_t screen = ScreenRowStart(origin.y + r) + static_cast<uint32_t>(origin.x / 8);
+    uint8_t* rows[kPlanes];
+    PlaneRowsOf(row, *picture, planes, horizontal, rows);
+    if (bytes == g_canvas.visible_bytes) {
+      // All four planes of the row in one pass, as the four masked copies below would.
+      vga::WritePlaneRows(screen, rows, static_cast<size_t>(bytes));
+      continue;
+    }
     for (int plane = 0; plane < kPlanes; ++plane) {
       vga::SetMapMask(static_cast<uint8_t>(1u << plane));
-      if (plane < planes) {
-        vga::WriteBytes(screen, row + plane * picture->bytes_per_plane_row + horizontal,
-                        static_cast<size_t>(bytes));
+      if (rows[plane]) {
+        vga::WriteBytes(screen, rows[plane], static_cast<size_t>(bytes));
       } else {
         vga::FillBytes(screen, 0, g_canvas.visible_bytes);
       }
@@ -215,16 +234,21 @@ void StoreCanvas() {
   const int planes = StoredPlanes(*picture);
   HidePointer();
   for (int r = 0; r < g_canvas.visible_height; ++r) {
-    // The whole stored row first, so that the bytes outside the view keep their values.
+    const uint32_t screen = ScreenRowStart(origin.y + r) + static_cast<uint32_t>(origin.x / 8);
+    uint8_t* rows[kPlanes];
+    // A row in conventional memory takes the screen's bytes where it lies; the bytes outside
+    // the view keep their values.
+    if (uint8_t* in_place = RowInPlace(picture, vertical + r)) {
+      PlaneRowsOf(in_place, *picture, planes, horizontal, rows);
+      vga::ReadPlaneRows(screen, rows, static_cast<size_t>(bytes));
+      continue;
+    }
+    // Otherwise the whole stored row first, so that the bytes outside the view keep theirs.
     const uint8_t* row = RowAddress(picture, vertical + r);
     if (!row) continue;
     std::memcpy(work, row, picture->stride);
-    const uint32_t screen = ScreenRowStart(origin.y + r) + static_cast<uint32_t>(origin.x / 8);
-    for (int plane = 0; plane < planes; ++plane) {
-      vga::SetReadMap(static_cast<uint8_t>(plane));
-      vga::ReadBytes(screen, work + plane * picture->bytes_per_plane_row + horizontal,
-                     static_cast<size_t>(bytes));
-    }
+    PlaneRowsOf(work, *picture, planes, horizontal, rows);
+    vga::ReadPlaneRows(screen, rows, static_cast<size_t>(bytes));
     WriteRow(picture, work, vertical + r);
   }
   g_canvas.pending = 0;
@@ -249,6 +273,28 @@ bool ToggleFullScreen() {
   EndTextEntry();
   SetCanvasMode(CanvasFullScreen() ? kWindowedMode : kFullScreenMode);
   return true;
+}
+
+int CanvasWheelSteps(int notches, bool horizontal) {
+  const ScrollBar& bar = horizontal ? g_canvas.horizontal_bar : g_canvas.vertical_bar;
+  if (!g_canvas.picture || !BarPresent(bar) || bar.state != kEnabled) return 0;
+  const int lowest = bar.minimum;
+  const int highest = std::max<int>(lowest, bar.maximum - 1);
+  const int target = std::clamp<int>(bar.value + notches, lowest, highest);
+  // A value a drag left at the maximum moves only up.
+  if (notches > 0 && target <= bar.value) return 0;
+  if (notches < 0 && target >= bar.value) return 0;
+  return target - bar.value;
+}
+
+void ScrollCanvasByWheel(int notches, bool horizontal) {
+  const int steps = CanvasWheelSteps(notches, horizontal);
+  if (steps == 0) return;
+  ScrollBar* bar = horizontal ? &g_canvas.horizontal_bar : &g_canvas.vertical_bar;
+  EraseThumb(bar);
+  StepScrollBar(bar, static_cast<int16_t>(steps));
+  DrawThumb(bar);
+  RedrawCanvas();
 }
 
 Point ScreenToPicture(Point screen) {

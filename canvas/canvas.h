@@ -100,6 +100,13 @@ Rect CanvasPressArea();
 // The Extra menu's "Full scn" (Alt+F): drops a floating selection, stores pending drawing,
 // ends text entry and lays the canvas out in the other mode. False when no document is open.
 bool ToggleFullScreen();
+// The mouse wheel over the view: how far `notches` (positive toward the user) would move the
+// vertical bar, or with `horizontal` the horizontal one, at one arrow step per notch; arrow
+// steps stay below the bar's maximum. 0 when that bar is absent or already at its end.
+int CanvasWheelSteps(int notches, bool horizontal);
+// Moves that bar by CanvasWheelSteps and redraws the view from the picture. The caller has
+// stored pending drawing first, as before any scrolling.
+void ScrollCanvasByWheel(int notches, bool horizontal);
 
 // px = x - origin x + 8 x horizontal offset, py = y - origin y + vertical offset; and back.
 Point ScreenToPicture(Point screen);

@@ -19,6 +19,7 @@
 #include "imagestore/image_store.h"
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
+#include "platform/host_link.h"
 #include "resources/format_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
@@ -136,6 +137,7 @@ bool RunNewDialog(NewChoice* choice) {
     Beep();
     return false;
   }
+  WindowCloser closer(&window);
   const int16_t left = inner.left + 8;
   ButtonControl ok;
   ButtonControl cancel;
@@ -196,7 +198,7 @@ bool RunNewDialog(NewChoice* choice) {
       }
       if (pressed == &cancel.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (!box) continue;
       PressCheckBox(box);
       for (int i = 0; i < kChoices; ++i) {
@@ -208,13 +210,12 @@ bool RunNewDialog(NewChoice* choice) {
         DrawCheckBox(&boxes[i]);
       }
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&window, point));
       if (field && ActivateEditField(field)) DrawEditField(field);
     } else {
       Beep();
     }
   }
-  CloseWindow(&window);
   choice->width = std::strtol(width_text, nullptr, 10);
   choice->height = std::strtol(height_text, nullptr, 10);
   choice->planes = chosen + 1;
@@ -508,3 +509,18 @@ void TearDownDocument() {
 void ReleaseDocumentPicture() { g_document.picture = FreePicture(g_document.picture); }
 
 ImageBuffer* DocumentPicture() { return g_document.picture; }
+
+void ShowDocumentTitle() {
+  char title[64] = "Tessary 16";
+  if (g_document_open) {
+    const size_t length = std::strlen(title);
+    if (g_document.name[0] == '\0') {
+      std::snprintf(title + length, sizeof title - length, " \u2014 Untitled%s",
+                    g_modified ? " *" : "");
+    } else {
+      std::snprintf(title + length, sizeof title - length, " \u2014 %.8s.%.3s%s", g_document.name,
+                    g_config.file_type, g_modified ? " *" : "");
+    }
+  }
+  SetProgramTitle(title);
+}

@@ -44,6 +44,10 @@ bool SetUpDocument();
 // Close's second half: everything SetUpDocument did undone and the picture freed.
 void TearDownDocument();
 
+// The program's title for the host's window: "Tessary 16", and while a picture is open
+// " — " and its file name (or "Untitled"), with " *" while it has unsaved changes.
+void ShowDocumentTitle();
+
 // Frees the document's picture through the image store (at shutdown).
 void ReleaseDocumentPicture();
 // The open document's picture, null while none is open.

@@ -1,29 +1,54 @@
 // The SDL2 window front end of the paint program.
 //
-// The window opens when the program sets the graphics mode (open_screen) and shows the
-// 640 x 480 screen scaled by a whole factor: the largest that fits the desktop, or
-// TSYE_SCALE. Every poll pumps SDL's events into the mouse and the keyboard and, when the
-// screen or the pointer changed, presents a new frame, at most 60 a second. A program that
-// keeps polling with nothing happening is idle: after a run of quick empty polls each poll
-// sleeps 2 ms, and after a quarter of a second of that it waits up to 10 ms for the next
-// event, so waiting for input costs almost no processor time and no latency.
+// The window opens when the program sets the graphics mode (open_screen). It shows the
+// 640 x 480 screen at the largest whole factor that fits the window, centred on black; the
+// window can be resized and maximised, and the mouse is mapped through the same transform.
+// The first size is the largest factor that fits the desktop, or TSYE_SCALE.
 //
-// The speaker is a square wave on SDL audio, opened at the first tone; without audio the
-// speaker is silent. Closing the window switches the machine off.
-#include <SDL.h>
+// Input. The events SDL has are taken in (at most once a millisecond) into one queue, in
+// order. Mouse events are handed to the mouse driver one at a time, the next only after a
+// mouse query has answered the last, so every press, release and position is seen by the
+// program in order however fast they arrive (a click in one batch, a press with a move right
+// after it); keys and shift changes go into the BIOS as soon as no mouse event is ahead of
+// them. The wheel's notches travel with the mouse events to the driver's wheel counter.
+//
+// Time. A poll returns at once: busy work (a load, a print job) polls as it goes. Only the
+// idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
+// came in since the last idle call: it waits for the next event, at most until the next frame
+// is due or kIdleMs.
+//
+// The screen is presented at most 60 times a second and only when video memory or the
+// colours changed. The mouse pointer is the window's cursor, made from the driver's two
+// masks and hot spot at the window's scale, so moving the pointer presents nothing.
+//
+// The window's close button asks the program to quit (its own Quit, with its questions).
+// The title is the one the program sets. The speaker is a square wave on SDL audio, opened
+// at the first tone; without audio the speaker is silent, and says nothing about it.
+//
+// SDL itself is loaded when the window opens (sdl_library.h).
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "host/front_ends.h"
 #include "host/keys.h"
+#include "host/sdl_library.h"
+#include "platform/code_page_437.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/presenter.h"
 #include "platform/vga.h"
+#include "platform/video_bios.h"
 
 namespace front_ends {
 namespace {
@@ -31,13 +56,17 @@ namespace {
 constexpr int kWidth = presenter::kFrameWidth;
 constexpr int kHeight = presenter::kFrameHeight;
 constexpr uint64_t kFrameUs = 1000000 / 60;
-// Polls closer together than this, finding nothing, mean the program is waiting for input.
-constexpr uint64_t kQuickPollUs = 1000;
-constexpr int kEmptyPollsBeforeNap = 16;
-constexpr uint32_t kNapMs = 2;
-// After this long with nothing happening the naps get longer, but end at the first event.
-constexpr uint64_t kLongIdleUs = 250000;
-constexpr int kLongNapMs = 10;
+// While the program works without waiting for input (a load, a print job), what changes is a
+// progress window: a frame every kBusyFrameUs is plenty and leaves the time to the work.
+constexpr uint64_t kBusyFrameUs = 1000000 / 20;
+constexpr uint64_t kBusyAfterUs = 100000;
+// The longest an idle call sleeps: the program's own loops go round at least this often.
+constexpr uint32_t kIdleMs = 20;
+constexpr int kMaxScale = 16;
+constexpr uint64_t kPumpUs = 1000;
+// Beyond this many waiting mouse events (a program busy for long), moves that follow
+// each other with the same buttons are merged, so the queue cannot grow without end.
+constexpr size_t kQueueMergeLength = 256;
 
 struct Speaker {
   SDL_AudioDeviceID device = 0;
@@ -52,21 +81,51 @@ struct Speaker {
   uint64_t started_us = 0;
 };
 
+// One piece of input in the order it came. Keys and shift changes wait behind mouse events
+// still to be handed out, so a key typed after a click reaches the program after it.
+struct InputEvent {
+  enum class Kind : uint8_t { kMouse, kKey, kShift };
+  Kind kind = Kind::kMouse;
+  int x = 0, y = 0;  // screen pixels
+  uint16_t buttons = 0;
+  int wheel = 0;      // notches, positive toward the user
+  uint16_t key = 0;   // kKey: the BIOS code
+  uint8_t shift = 0;  // kShift: the shift-state byte
+};
+
+struct Cursor {
+  SDL_Cursor* cursor = nullptr;
+  uint64_t pointer_changes = ~uint64_t{0};
+  uint32_t dark = 0, light = 0;  // the colours of indices 0 and 15 it was made with
+  int scale = 0;
+  bool shown = true;
+};
+
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // Where the screen lies in the renderer's output, and the factor it is shown at.
   int scale = 1;
+  SDL_Rect shown_at = {0, 0, kWidth, kHeight};
+  int output_w = kWidth, output_h = kHeight;  // renderer pixels
+  int window_w = kWidth, window_h = kHeight;  // window coordinates (mouse events)
   std::vector<uint32_t> frame;
   bool redraw = true;  // the window needs a frame whatever changed
   uint64_t shown_changes = 0;
-  bool shown_visible = false;
-  int16_t shown_x = -1, shown_y = -1;
   uint64_t last_present_us = 0;
-  int empty_polls = 0;
-  uint64_t last_poll_us = 0;
-  uint64_t idle_since_us = 0;
+  uint64_t shown_title = ~uint64_t{0};
+  Cursor cursor;
+  std::deque<InputEvent> input_queue;
+  uint64_t queries_at_handout = 0;
+  bool handed_out = false;  // a mouse event went to the driver and no query has seen it yet
   uint16_t buttons = 0;
+  int last_x = kWidth / 2, last_y = kHeight / 2;
+  bool input_since_idle = false;
+  uint64_t last_pump_us = 0;
+  uint64_t last_idle_us = 0;
+  bool no_display = false;  // the screen could not be opened for want of a display
+  std::string failure;      // why the screen could not be opened
   Speaker speaker;
 };
 
@@ -77,6 +136,29 @@ uint64_t NowUs() {
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
 }
+
+// Audio drivers report a missing sound card on standard error; a machine without sound
+// is normal for this program, so their words go nowhere while audio starts.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStderr() {
+    if (saved_ < 0) return;
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 // --- the speaker -------------------------------------------------------------------------
 
@@ -104,8 +186,9 @@ void FillAudio(void*, Uint8* stream, int length) {
 bool OpenSpeaker() {
   Speaker& speaker = win.speaker;
   if (speaker.device) return true;
-  if (speaker.unavailable) return false;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+  if (speaker.unavailable || !win.window) return false;
+  QuietStderr quiet;
+  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
     speaker.unavailable = true;
     return false;
   }
@@ -115,13 +198,13 @@ bool OpenSpeaker() {
   wanted.channels = 1;
   wanted.samples = 512;
   wanted.callback = FillAudio;
-  speaker.device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
+  speaker.device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (!speaker.device) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     speaker.unavailable = true;
     return false;
   }
-  SDL_PauseAudioDevice(speaker.device, 0);
+  sdl.PauseAudioDevice(speaker.device, 0);
   return true;
 }
 
@@ -131,30 +214,30 @@ void Tone(uint32_t frequency_hz) {
   Speaker& speaker = win.speaker;
   if (frequency_hz == 0) {
     if (!speaker.device) return;
-    SDL_LockAudioDevice(speaker.device);
+    sdl.LockAudioDevice(speaker.device);
     if (speaker.samples_left < 0) {
       uint64_t owed =
           (NowUs() - speaker.started_us) * static_cast<uint64_t>(speaker.rate) / 1000000;
       speaker.samples_left =
           owed > speaker.samples_played ? static_cast<int64_t>(owed - speaker.samples_played) : 0;
     }
-    SDL_UnlockAudioDevice(speaker.device);
+    sdl.UnlockAudioDevice(speaker.device);
     return;
   }
   if (!OpenSpeaker()) return;
-  SDL_LockAudioDevice(speaker.device);
+  sdl.LockAudioDevice(speaker.device);
   speaker.frequency = frequency_hz;
   speaker.samples_left = -1;
   speaker.samples_played = 0;
   speaker.started_us = NowUs();
-  SDL_UnlockAudioDevice(speaker.device);
+  sdl.UnlockAudioDevice(speaker.device);
 }
 
 void CloseSpeaker() {
   if (!win.speaker.device) return;
-  SDL_CloseAudioDevice(win.speaker.device);
+  sdl.CloseAudioDevice(win.speaker.device);
   win.speaker.device = 0;
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl.QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 // --- the keyboard ------------------------------------------------------------------------
@@ -275,8 +358,21 @@ bool HostKeyOf(const SDL_Keysym& keysym, host_keys::Key* key, char* character) {
   return true;
 }
 
+void QueueKey(uint16_t code);
+void QueueShiftState(uint8_t state);
+
+// Characters come with the text events, which know the keyboard's layout and compose accents;
+// the key events bring the keys that type no text, the Ctrl and Alt combinations and the
+// number pad, whose own text event is then dropped.
+struct Typing {
+  uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
+};
+Typing typing;
+
+bool IsKeypad(SDL_Keycode code) { return code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD; }
+
 void KeyDown(const SDL_Keysym& keysym) {
-  keyboard::HostSetShiftState(ShiftStateOf(static_cast<SDL_Keymod>(keysym.mod)));
+  QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(keysym.mod)));
   host_keys::Key key;
   char character;
   if (!HostKeyOf(keysym, &key, &character)) return;
@@ -284,42 +380,190 @@ void KeyDown(const SDL_Keysym& keysym) {
   modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
   modifiers.ctrl = (keysym.mod & KMOD_CTRL) != 0;
   modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
+  if (key == host_keys::Key::kCharacter && !modifiers.ctrl && !modifiers.alt) {
+    if (!IsKeypad(keysym.sym)) return;  // its text event types it
+    typing.keypad_text = static_cast<unsigned char>(character);
+  }
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
   uint16_t code = host_keys::Translate(key, character, modifiers);
-  if (code != 0) keyboard::HostPushKey(code);  // a full buffer loses the key, as on the PC
+  if (code != 0) QueueKey(code);
+}
+
+// The characters of a text event as the PC's codes: those of the US layout as their keys give
+// them, the others of code page 437 with scan code 0; the rest has no code and is dropped.
+void TextInput(const char* text) {
+  if (sdl.GetModState() & (KMOD_CTRL | KMOD_ALT)) return;  // the key event had it
+  const std::string_view typed(text);
+  for (size_t at = 0; at < typed.size();) {
+    uint32_t character = 0;
+    if (!cp437::NextUtf8Character(typed, &at, &character)) continue;
+    if (character == typing.keypad_text) {
+      typing.keypad_text = 0;
+      continue;
+    }
+    if (character <= ' ') continue;  // the space bar comes as a key
+    if (const uint16_t code = host_keys::TypedCharacterCode(character)) QueueKey(code);
+  }
 }
 
 // --- the screen ----------------------------------------------------------------------------
 
+// The largest whole factor at which the screen fits the renderer's output, centred.
+void LayOut() {
+  sdl.GetWindowSize(win.window, &win.window_w, &win.window_h);
+  if (sdl.GetRendererOutputSize(win.renderer, &win.output_w, &win.output_h) != 0) {
+    win.output_w = win.window_w;
+    win.output_h = win.window_h;
+  }
+  if (win.window_w < 1) win.window_w = 1;
+  if (win.window_h < 1) win.window_h = 1;
+  int scale = std::min(win.output_w / kWidth, win.output_h / kHeight);
+  win.scale = std::clamp(scale, 1, kMaxScale);
+  win.shown_at.w = kWidth * win.scale;
+  win.shown_at.h = kHeight * win.scale;
+  win.shown_at.x = (win.output_w - win.shown_at.w) / 2;
+  win.shown_at.y = (win.output_h - win.shown_at.h) / 2;
+  win.redraw = true;
+}
+
+// A point in window coordinates as a screen pixel, edges included.
+void WindowToScreen(int window_x, int window_y, int* x, int* y) {
+  const int64_t output_x = int64_t{window_x} * win.output_w / win.window_w;
+  const int64_t output_y = int64_t{window_y} * win.output_h / win.window_h;
+  *x =
+      static_cast<int>(std::clamp<int64_t>((output_x - win.shown_at.x) / win.scale, 0, kWidth - 1));
+  *y = static_cast<int>(
+      std::clamp<int64_t>((output_y - win.shown_at.y) / win.scale, 0, kHeight - 1));
+  if (output_x < win.shown_at.x) *x = 0;
+  if (output_y < win.shown_at.y) *y = 0;
+}
+
+// The centre of a screen pixel in window coordinates.
+void ScreenToWindow(int x, int y, int* window_x, int* window_y) {
+  const int64_t output_x = win.shown_at.x + int64_t{x} * win.scale + win.scale / 2;
+  const int64_t output_y = win.shown_at.y + int64_t{y} * win.scale + win.scale / 2;
+  *window_x = static_cast<int>(output_x * win.window_w / win.output_w);
+  *window_y = static_cast<int>(output_y * win.window_h / win.output_h);
+}
+
+// The pointer as the window's cursor. The driver ANDs the screen mask with a pixel's colour
+// index and XORs the cursor mask: screen 1, cursor 0 leaves the pixel; screen 0 makes it
+// index 0, and with cursor 1 index 15; both 1 inverts it. The first three are a colour cursor
+// in the colours of indices 0 and 15; a shape that inverts takes the system's two-colour
+// cursor, which can invert, in black and white.
+SDL_Cursor* MakeCursor(const mouse::PointerShape& shape, uint32_t dark, uint32_t light, int scale) {
+  const int size = 16 * scale;
+  bool inverts = false;
+  for (int r = 0; r < 16; ++r) inverts |= (shape.screen_mask[r] & shape.cursor_mask[r]) != 0;
+  const int hot_x = std::clamp(shape.hot_x * scale + scale / 2, 0, size - 1);
+  const int hot_y = std::clamp(shape.hot_y * scale + scale / 2, 0, size - 1);
+  if (inverts) {
+    const int row_bytes = size / 8;
+    std::vector<Uint8> data(static_cast<size_t>(row_bytes) * size), mask(data.size());
+    for (int y = 0; y < size; ++y) {
+      for (int x = 0; x < size; ++x) {
+        const unsigned bit = 0x8000u >> (x / scale);
+        const bool screen = shape.screen_mask[y / scale] & bit;
+        const bool cursor = shape.cursor_mask[y / scale] & bit;
+        const size_t at = static_cast<size_t>(y) * row_bytes + x / 8;
+        const Uint8 here = static_cast<Uint8>(0x80u >> (x & 7));
+        if (screen == cursor) data[at] |= here;
+        if (!screen) mask[at] |= here;
+      }
+    }
+    return sdl.CreateCursor(data.data(), mask.data(), size, size, hot_x, hot_y);
+  }
+  std::vector<uint32_t> pixels(static_cast<size_t>(size) * size, 0);
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const unsigned bit = 0x8000u >> (x / scale);
+      if (shape.screen_mask[y / scale] & bit) continue;
+      const bool cursor = shape.cursor_mask[y / scale] & bit;
+      pixels[static_cast<size_t>(y) * size + x] = 0xFF000000u | (cursor ? light : dark);
+    }
+  }
+  SDL_Surface* surface = sdl.CreateRGBSurfaceWithFormatFrom(pixels.data(), size, size, 32, size * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return nullptr;
+  SDL_Cursor* made = sdl.CreateColorCursor(surface, hot_x, hot_y);
+  sdl.FreeSurface(surface);
+  return made;
+}
+
+// Rebuilds the cursor when the shape, the hot spot, the colours or the scale changed, and
+// shows it exactly while the driver's pointer is visible.
+void UpdateCursor() {
+  Cursor& cursor = win.cursor;
+  uint32_t colours[16];
+  video_bios::ScreenColours(colours);
+  const uint64_t changes = mouse::PointerChangeCount();
+  if (!cursor.cursor || changes != cursor.pointer_changes || colours[0] != cursor.dark ||
+      colours[15] != cursor.light || win.scale != cursor.scale) {
+    SDL_Cursor* made = MakeCursor(mouse::CurrentShape(), colours[0], colours[15], win.scale);
+    if (made) {
+      sdl.SetCursor(made);
+      if (cursor.cursor) sdl.FreeCursor(cursor.cursor);
+      cursor.cursor = made;
+    }
+    cursor.pointer_changes = changes;
+    cursor.dark = colours[0];
+    cursor.light = colours[15];
+    cursor.scale = win.scale;
+  }
+  const bool visible = mouse::PointerVisible();
+  if (visible != cursor.shown) {
+    sdl.ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+    cursor.shown = visible;
+  }
+}
+
+void FreeCursor() {
+  if (win.cursor.cursor) sdl.FreeCursor(win.cursor.cursor);
+  win.cursor = Cursor{};
+}
+
+bool FrameOwed() { return win.redraw || vga::ChangeCount() != win.shown_changes; }
+
+// Shows a new frame when one is owed and the last is at least a frame's time old (a redraw
+// the window itself asks for goes at once). True when it presented.
 bool Present() {
-  if (!win.window) return false;
-  int16_t x = 0, y = 0;
-  mouse::CurrentPosition(&x, &y);
-  bool visible = mouse::PointerVisible();
-  uint64_t changes = vga::ChangeCount();
-  bool changed = win.redraw || changes != win.shown_changes || visible != win.shown_visible ||
-                 (visible && (x != win.shown_x || y != win.shown_y));
-  if (!changed) return false;
-  uint64_t now = NowUs();
-  if (!win.redraw && now - win.last_present_us < kFrameUs) return false;
-  presenter::RenderFrame(win.frame.data(), true);
-  SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), kWidth * 4);
-  SDL_RenderClear(win.renderer);
-  SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-  SDL_RenderPresent(win.renderer);
+  if (!win.window || !FrameOwed()) return false;
+  const uint64_t now = NowUs();
+  const uint64_t interval = now - win.last_idle_us > kBusyAfterUs ? kBusyFrameUs : kFrameUs;
+  if (!win.redraw && now - win.last_present_us < interval) return false;
+  const uint64_t changes = vga::ChangeCount();
+  presenter::RenderFrame(win.frame.data(), false);
+  sdl.UpdateTexture(win.texture, nullptr, win.frame.data(), kWidth * 4);
+  sdl.SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+  sdl.RenderClear(win.renderer);
+  sdl.RenderCopy(win.renderer, win.texture, nullptr, &win.shown_at);
+  sdl.RenderPresent(win.renderer);
   win.redraw = false;
   win.shown_changes = changes;
-  win.shown_visible = visible;
-  win.shown_x = x;
-  win.shown_y = y;
   win.last_present_us = now;
   return true;
 }
 
-void MouseAt(int window_x, int window_y) {
-  mouse::HostMouseInput(window_x / win.scale, window_y / win.scale, win.buttons);
+// The title is UTF-8 ("Tessary 16 — NAME.PCX"). The X11 side converts it through the
+// process's locale, which stays "C" for the program's own sake, where anything outside ASCII
+// fails to convert; a UTF-8 character type while SDL sets the title lets it through.
+void SetTitle(const char* title) {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current ? current : "C";
+  const bool utf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+  sdl.SetWindowTitle(win.window, title);
+  if (utf8) std::setlocale(LC_CTYPE, saved.c_str());
 }
+
+void UpdateTitle() {
+  const uint64_t generation = ProgramTitleGeneration();
+  if (generation == win.shown_title) return;
+  SetTitle(ProgramTitle());
+  win.shown_title = generation;
+}
+
+// --- the mouse ---------------------------------------------------------------------------
 
 uint16_t ButtonBit(uint8_t button) {
   switch (button) {
@@ -334,32 +578,100 @@ uint16_t ButtonBit(uint8_t button) {
   }
 }
 
+void QueueMouse(int window_x, int window_y, int wheel) {
+  InputEvent event;
+  WindowToScreen(window_x, window_y, &event.x, &event.y);
+  event.buttons = win.buttons;
+  event.wheel = wheel;
+  win.last_x = event.x;
+  win.last_y = event.y;
+  std::deque<InputEvent>& queue = win.input_queue;
+  if (queue.size() >= kQueueMergeLength && wheel == 0 &&
+      queue.back().kind == InputEvent::Kind::kMouse && queue.back().wheel == 0 &&
+      queue.back().buttons == event.buttons) {
+    queue.back() = event;
+    return;
+  }
+  queue.push_back(event);
+}
+
+void QueueKey(uint16_t code) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kKey;
+  event.key = code;
+  win.input_queue.push_back(event);
+}
+
+void QueueShiftState(uint8_t state) {
+  InputEvent event;
+  event.kind = InputEvent::Kind::kShift;
+  event.shift = state;
+  win.input_queue.push_back(event);
+}
+
+// Waiting keys and shift changes go in at once, in order, up to the next mouse event; that
+// one goes to the driver once a query has answered the mouse event before it.
+void HandOutInput() {
+  std::deque<InputEvent>& queue = win.input_queue;
+  while (!queue.empty()) {
+    const InputEvent event = queue.front();
+    if (event.kind == InputEvent::Kind::kKey) {
+      keyboard::HostPushKey(event.key);  // a full buffer loses the key, as on the PC
+    } else if (event.kind == InputEvent::Kind::kShift) {
+      keyboard::HostSetShiftState(event.shift);
+    } else {
+      if (win.handed_out && mouse::QueryCount() == win.queries_at_handout) return;
+      mouse::HostMouseInput(event.x, event.y, event.buttons);
+      if (event.wheel != 0) mouse::HostWheel(event.wheel);
+      win.handed_out = true;
+      win.queries_at_handout = mouse::QueryCount();
+      queue.pop_front();
+      return;
+    }
+    queue.pop_front();
+  }
+}
+
+// --- events ------------------------------------------------------------------------------
+
+void WindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      RequestClose();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      QueueShiftState(0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      QueueShiftState(ShiftStateOf(sdl.GetModState()));
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESIZED:
+      LayOut();
+      break;
+    default:
+      win.redraw = true;
+      break;
+  }
+}
+
 // Takes in every waiting event; true when there was any input.
 bool PumpEvents() {
   if (!win.window) return false;
   bool input = false;
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
+  while (sdl.PollEvent(&event)) {
     switch (event.type) {
       case SDL_QUIT:
-        SwitchOff(0);
+        RequestClose();
+        input = true;
+        break;
       case SDL_WINDOWEVENT:
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            SwitchOff(0);
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            keyboard::HostSetShiftState(0);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            keyboard::HostSetShiftState(ShiftStateOf(SDL_GetModState()));
-            break;
-          default:
-            win.redraw = true;
-            break;
-        }
+        WindowEvent(event.window);
+        input = input || event.window.event == SDL_WINDOWEVENT_CLOSE;
         break;
       case SDL_MOUSEMOTION:
-        MouseAt(event.motion.x, event.motion.y);
+        QueueMouse(event.motion.x, event.motion.y, 0);
         input = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -370,7 +682,17 @@ bool PumpEvents() {
         } else {
           win.buttons &= static_cast<uint16_t>(~bit);
         }
-        MouseAt(event.button.x, event.button.y);
+        QueueMouse(event.button.x, event.button.y, 0);
+        input = true;
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+        if (notches == 0) break;
+        int window_x = 0, window_y = 0;
+        ScreenToWindow(win.last_x, win.last_y, &window_x, &window_y);
+        QueueMouse(window_x, window_y, -notches);  // SDL counts away from the user
         input = true;
         break;
       }
@@ -378,8 +700,12 @@ bool PumpEvents() {
         KeyDown(event.key.keysym);
         input = true;
         break;
+      case SDL_TEXTINPUT:
+        TextInput(event.text.text);
+        input = true;
+        break;
       case SDL_KEYUP:
-        keyboard::HostSetShiftState(ShiftStateOf(static_cast<SDL_Keymod>(event.key.keysym.mod)));
+        QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(event.key.keysym.mod)));
         input = true;
         break;
       default:
@@ -389,59 +715,116 @@ bool PumpEvents() {
   return input;
 }
 
+// A poll takes in events at most once every kPumpUs: busy work polls far more often than
+// anything can happen, and asking the display each time would cost more than the work.
 void Poll() {
-  bool busy = PumpEvents();
-  busy = Present() || busy;
-  uint64_t now = NowUs();
-  if (busy || now - win.last_poll_us > kQuickPollUs) {
-    win.empty_polls = 0;
-  } else if (++win.empty_polls == kEmptyPollsBeforeNap) {
-    win.idle_since_us = now;
+  if (!win.window) return;
+  const uint64_t now = NowUs();
+  if (now - win.last_pump_us >= kPumpUs) {
+    win.last_pump_us = now;
+    if (PumpEvents()) win.input_since_idle = true;
   }
-  if (win.empty_polls >= kEmptyPollsBeforeNap) {
-    if (win.window && now - win.idle_since_us > kLongIdleUs) {
-      SDL_WaitEventTimeout(nullptr, kLongNapMs);
-    } else {
-      SDL_Delay(kNapMs);
-    }
-    now = NowUs();
+  HandOutInput();
+  UpdateTitle();
+  UpdateCursor();
+  Present();
+}
+
+// The program waits for input: sleep until an event comes, the next frame is due or kIdleMs
+// passed, unless input came in since the last idle call or mouse events still wait.
+void Idle() {
+  win.last_pump_us = 0;
+  win.last_idle_us = NowUs();
+  Poll();
+  if (!win.window) {
+    usleep(kIdleMs * 1000);  // no window: no input can come
+    return;
   }
-  win.last_poll_us = now;
+  const bool input = win.input_since_idle || !win.input_queue.empty();
+  win.input_since_idle = false;
+  if (input) return;
+  uint32_t timeout = kIdleMs;
+  if (FrameOwed()) {
+    const uint64_t due = win.last_present_us + kFrameUs;
+    const uint64_t now = NowUs();
+    const uint64_t left_ms = due > now ? (due - now + 999) / 1000 : 0;
+    if (left_ms < timeout) timeout = static_cast<uint32_t>(left_ms);
+  }
+  if (timeout > 0) sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout));
+  win.last_pump_us = 0;
+  Poll();
 }
 
 void Wait(uint32_t milliseconds) {
   uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
   for (;;) {
-    PumpEvents();
-    Present();
+    Poll();
     uint64_t now = NowUs();
-    if (now >= until) break;
+    if (now >= until || !win.window) break;
     uint64_t left_ms = (until - now + 999) / 1000;
-    SDL_Delay(static_cast<uint32_t>(left_ms < 4 ? left_ms : 4));
+    sdl.Delay(static_cast<uint32_t>(left_ms < 4 ? left_ms : 4));
   }
-  win.empty_polls = 0;
-  win.last_poll_us = NowUs();
+  if (!win.window) {
+    // Without a window there is nothing to poll: the time passes all the same.
+    uint64_t now = NowUs();
+    if (now < until) usleep(static_cast<useconds_t>(until - now));
+  }
 }
 
 uint64_t Now() { return RealMs(); }
 
-// The largest whole factor at which the window fits the desktop; TSYE_SCALE overrides.
+// The first factor: TSYE_SCALE if it is a whole number that fits the desktop, otherwise the
+// largest that fits (a setting that is not a number or does not fit is said so).
 int ChooseScale() {
-  if (const char* setting = std::getenv("TSYE_SCALE")) {
-    char* end = nullptr;
-    long scale = std::strtol(setting, &end, 10);
-    if (end != setting && *end == '\0' && scale >= 1 && scale <= 16) return static_cast<int>(scale);
-  }
+  int fits = kMaxScale;
   SDL_Rect usable;
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
-  int scale = usable.w / kWidth < usable.h / kHeight ? usable.w / kWidth : usable.h / kHeight;
-  return scale < 1 ? 1 : scale;
+  bool known = sdl.GetDisplayUsableBounds(0, &usable) == 0;
+  if (known) fits = std::clamp(std::min(usable.w / kWidth, usable.h / kHeight), 1, kMaxScale);
+  const char* setting = std::getenv("TSYE_SCALE");
+  if (!setting || !*setting) return known ? fits : 1;
+  char* end = nullptr;
+  long scale = std::strtol(setting, &end, 10);
+  if (end == setting || *end != '\0' || scale < 1 || scale > kMaxScale) {
+    std::fprintf(stderr,
+                 "TSYE_SCALE=%s is not a whole number from 1 to %d; the window uses scale %d.\n",
+                 setting, kMaxScale, known ? fits : 1);
+    return known ? fits : 1;
+  }
+  if (known && scale > fits) {
+    std::fprintf(stderr, "TSYE_SCALE=%ld does not fit the display; the window uses scale %d.\n",
+                 scale, fits);
+    return fits;
+  }
+  return static_cast<int>(scale);
+}
+
+// The window's icon: the sixteen colours of the adapter's start-up palette in a 4 x 4 grid
+// inside a black frame.
+void SetIcon() {
+  constexpr int kSize = 32;
+  static constexpr uint32_t kColours[16] = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  std::vector<uint32_t> pixels(kSize * kSize, 0xFF000000u);
+  for (int y = 2; y < kSize - 2; ++y) {
+    for (int x = 2; x < kSize - 2; ++x) {
+      const int cell = ((y - 2) / 7) * 4 + (x - 2) / 7;
+      if ((x - 2) % 7 == 6 || (y - 2) % 7 == 6) continue;
+      pixels[static_cast<size_t>(y) * kSize + x] = 0xFF000000u | kColours[cell & 15];
+    }
+  }
+  SDL_Surface* surface = sdl.CreateRGBSurfaceWithFormatFrom(pixels.data(), kSize, kSize, 32,
+                                                            kSize * 4, SDL_PIXELFORMAT_ARGB8888);
+  if (!surface) return;
+  sdl.SetWindowIcon(win.window, surface);
+  sdl.FreeSurface(surface);
 }
 
 void DestroyWindow() {
-  if (win.texture) SDL_DestroyTexture(win.texture);
-  if (win.renderer) SDL_DestroyRenderer(win.renderer);
-  if (win.window) SDL_DestroyWindow(win.window);
+  FreeCursor();
+  if (win.texture) sdl.DestroyTexture(win.texture);
+  if (win.renderer) sdl.DestroyRenderer(win.renderer);
+  if (win.window) sdl.DestroyWindow(win.window);
   win.texture = nullptr;
   win.renderer = nullptr;
   win.window = nullptr;
@@ -450,7 +833,7 @@ void DestroyWindow() {
 // SDL falls back to drivers that show nothing when there is no display; a user sees no
 // screen then, so the graphics mode cannot be had, unless the user chose such a driver.
 bool ShowsNothing() {
-  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* driver = sdl.GetCurrentVideoDriver();
   if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0))
     return false;
   const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -459,32 +842,46 @@ bool ShowsNothing() {
 
 bool OpenScreen() {
   if (win.window) return true;
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  if (ShowsNothing()) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  win.no_display = false;
+  win.failure.clear();
+  if (!LoadSdl(&win.failure)) return false;
+  // Signals end the process as usual; only the close button asks the program to quit.
+  sdl.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl.InitSubSystem(SDL_INIT_VIDEO) != 0 || ShowsNothing()) {
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
+    win.no_display = true;
     return false;
   }
-  win.scale = ChooseScale();
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-  win.window = SDL_CreateWindow("Tessary 16", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                kWidth * win.scale, kHeight * win.scale, 0);
-  if (win.window) win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+  const int scale = ChooseScale();
+  sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (win.window) win.renderer = sdl.CreateRenderer(win.window, -1, 0);
+  if (win.window) sdl.StartTextInput();
   if (win.window && !win.renderer)
-    win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.renderer) {
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+    win.texture = sdl.CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
                                     SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
   }
   if (!win.texture) {
+    win.failure = sdl.GetError();
     DestroyWindow();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl.QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  SDL_SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
-  SDL_ShowCursor(SDL_DISABLE);
+  sdl.SetTextureBlendMode(win.texture, SDL_BLENDMODE_NONE);
+  sdl.SetWindowMinimumSize(win.window, kWidth, kHeight);
+  SetIcon();
+  SetTitle(ProgramTitle());
+  win.shown_title = ProgramTitleGeneration();
   win.frame.assign(static_cast<size_t>(kWidth) * kHeight, 0);
   win.buttons = 0;
-  win.redraw = true;
+  win.input_queue.clear();
+  win.handed_out = false;
+  win.cursor = Cursor{};
+  LayOut();
+  UpdateCursor();
   Present();
   return true;
 }
@@ -492,14 +889,16 @@ bool OpenScreen() {
 void CloseScreen() {
   if (!win.window) return;
   DestroyWindow();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl.QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 // The program moved the pointer: move the system's pointer along, so the next motion
 // continues from there. Only while it is over the window, never snatched from elsewhere.
 void PointerMoved(int16_t x, int16_t y) {
-  if (!win.window || SDL_GetMouseFocus() != win.window) return;
-  SDL_WarpMouseInWindow(win.window, x * win.scale + win.scale / 2, y * win.scale + win.scale / 2);
+  if (!win.window || sdl.GetMouseFocus() != win.window) return;
+  int window_x = 0, window_y = 0;
+  ScreenToWindow(x, y, &window_x, &window_y);
+  sdl.WarpMouseInWindow(win.window, window_x, window_y);
 }
 
 const HostOps kWindowOps = {Poll, Wait, Now, Tone, OpenScreen, CloseScreen, PointerMoved};
@@ -507,15 +906,30 @@ const HostOps kWindowOps = {Poll, Wait, Now, Tone, OpenScreen, CloseScreen, Poin
 }  // namespace
 
 void StartWindow() {
-  win.empty_polls = 0;
-  win.last_poll_us = NowUs();
+  win.input_since_idle = false;
   InstallHost(&kWindowOps);
+  InstallIdler(Idle);
 }
 
 void StopWindow() {
-  CloseSpeaker();
-  CloseScreen();
-  SDL_Quit();
+  const bool loaded = LoadSdl(nullptr);
+  if (loaded) {
+    CloseSpeaker();
+    CloseScreen();
+    sdl.Quit();
+  }
+  // After the program's own "Can't establish graphics mode.", what the user can do about it.
+  if (win.no_display) {
+    std::printf(
+        "No display could be opened: set DISPLAY (or WAYLAND_DISPLAY) to the display to use,\n"
+        "or run without a window with TSYE_VIDEO=headless and an input script (TSYE_SCRIPT).\n");
+    std::fflush(stdout);
+  } else if (!win.failure.empty()) {
+    std::printf("The window could not be opened: %s.\n", win.failure.c_str());
+    std::fflush(stdout);
+  }
+  win.no_display = false;
+  win.failure.clear();
 }
 
 }  // namespace front_ends

@@ -34,6 +34,9 @@ struct ImageBuffer {
 // The row's bytes, or null when EMS or XMS cannot deliver it (or the row is outside the
 // picture).
 uint8_t* RowAddress(ImageBuffer* picture, int row);
+// The row itself, to change in place, for pictures whose rows are the store's own memory
+// (conventional memory); null for EMS and XMS pictures, whose rows go through WriteRow.
+uint8_t* RowInPlace(ImageBuffer* picture, int row);
 // Copies `stride` bytes into the row; rows outside 0 <= row < height are ignored. Always 1.
 int WriteRow(ImageBuffer* picture, const uint8_t* source, int row);
 // Every byte of every row FFh (every plane bit set: the highest colour index). Null: nothing.

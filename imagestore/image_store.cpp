@@ -233,6 +233,11 @@ uint8_t* RowAddress(ImageBuffer* picture, int row) {
   return g_memory_backend.row_address(row, picture);
 }
 
+uint8_t* RowInPlace(ImageBuffer* picture, int row) {
+  if (!picture || !picture->data || !RowInside(picture, row)) return nullptr;
+  return ConventionalRowAddress(row, picture);
+}
+
 int WriteRow(ImageBuffer* picture, const uint8_t* source, int row) {
   if (!picture || !RowInside(picture, row)) return 1;
   if (picture->data)

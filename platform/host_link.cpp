@@ -1,5 +1,7 @@
 #include "platform/host_link.h"
 
+#include <string>
+
 namespace {
 
 uint64_t idle_clock_ms = 0;
@@ -15,9 +17,45 @@ void IdlePointerMoved(int16_t, int16_t) {}
 const HostOps kIdleHost = {IdlePoll,       IdleWait,        IdleNow,         IdleTone,
                            IdleOpenScreen, IdleCloseScreen, IdlePointerMoved};
 const HostOps* current_host = &kIdleHost;
+void (*current_idler)() = nullptr;
+
+bool close_requested = false;
+std::string program_title = "Tessary 16";
+uint64_t title_generation = 0;
 
 }  // namespace
 
-void InstallHost(const HostOps* ops) { current_host = ops ? ops : &kIdleHost; }
+void InstallHost(const HostOps* ops) {
+  current_host = ops ? ops : &kIdleHost;
+  current_idler = nullptr;
+  close_requested = false;
+}
 
 const HostOps& Host() { return *current_host; }
+
+void InstallIdler(void (*idle)()) { current_idler = idle; }
+
+void HostIdle() {
+  if (current_idler) {
+    current_idler();
+  } else {
+    current_host->poll();
+  }
+}
+
+void RequestClose() { close_requested = true; }
+
+bool TakeCloseRequest() {
+  bool requested = close_requested;
+  close_requested = false;
+  return requested;
+}
+
+void SetProgramTitle(const char* title) {
+  if (!title || program_title == title) return;
+  program_title = title;
+  ++title_generation;
+}
+
+const char* ProgramTitle() { return program_title.c_str(); }
+uint64_t ProgramTitleGeneration() { return title_generation; }

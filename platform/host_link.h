@@ -8,7 +8,8 @@
 
 struct HostOps {
   // One poll by the program (mouse query, key test, a wait step): take in input, show the
-  // screen if it changed. May end the process (the script's exit).
+  // screen if it changed. May end the process (the script's exit). Returns at once: busy
+  // work (a load, a print job) polls as it goes.
   void (*poll)();
   // `delay`: let the time pass, polling meanwhile.
   void (*wait)(uint32_t milliseconds);
@@ -19,5 +20,23 @@ struct HostOps {
   void (*pointer_moved)(int16_t x, int16_t y);  // the program set the pointer position
 };
 
-void InstallHost(const HostOps* ops);  // null restores the idle host
+void InstallHost(const HostOps* ops);  // null restores the idle host; it also clears the idler
 const HostOps& Host();
+
+// The program waits for input and has nothing else to do: BIOS key reading with an empty
+// buffer, and every mouse query (the program asks the mouse only in its input loops). The
+// host polls and may then sleep a little, until input arrives or the screen is due to be
+// shown. Without an idler installed this is a plain poll.
+void InstallIdler(void (*idle)());
+void HostIdle();
+
+// A request from outside the program to end it (the window's close button). The program's
+// main loop takes it and runs its own Quit, questions and all.
+void RequestClose();
+bool TakeCloseRequest();
+
+// The name the host shows for the running program (the window title), set by the program
+// when the open picture or its state changes; the generation grows with every change.
+void SetProgramTitle(const char* title);
+const char* ProgramTitle();
+uint64_t ProgramTitleGeneration();

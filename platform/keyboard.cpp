@@ -44,9 +44,10 @@ uint16_t PeekKey() {
   return Count() > 0 ? bios.ring[bios.head] : 0;
 }
 
-// Function 00h returns at once when a key is waiting; only an empty buffer makes it wait.
+// Function 00h returns at once when a key is waiting; only an empty buffer makes it wait, and
+// that wait lets the host rest.
 uint16_t ReadBiosKey() {
-  while (Count() == 0) Host().poll();
+  while (Count() == 0) HostIdle();
   return TakeKey();
 }
 

@@ -32,6 +32,8 @@ struct Driver {
   int16_t min_y = 0, max_y = kScreenMaxY;
   PointerShape shape = kDefaultShape;
   uint64_t queries = 0;
+  int wheel = 0;  // notches since the last function 3
+  uint64_t pointer_changes = 0;
 };
 
 Driver driver;
@@ -42,15 +44,13 @@ int16_t Clamp(int value, int16_t low, int16_t high) {
   return static_cast<int16_t>(value);
 }
 
-// Moves the pointer inside the range; the presenter must redraw when it actually moved.
+// Moves the pointer inside the range. Only the pointer changes: video memory never holds it.
 void MoveTo(int x, int y) {
-  int16_t new_x = Clamp(x, driver.min_x, driver.max_x);
-  int16_t new_y = Clamp(y, driver.min_y, driver.max_y);
-  if (new_x == driver.x && new_y == driver.y) return;
-  driver.x = new_x;
-  driver.y = new_y;
-  vga::MarkChanged();
+  driver.x = Clamp(x, driver.min_x, driver.max_x);
+  driver.y = Clamp(y, driver.min_y, driver.max_y);
 }
+
+void PointerLooksDifferent() { ++driver.pointer_changes; }
 
 }  // namespace
 
@@ -63,28 +63,31 @@ uint16_t Reset() {
   driver.min_y = 0;
   driver.max_y = kScreenMaxY;
   driver.shape = kDefaultShape;
+  driver.wheel = 0;
   MoveTo(vga::kScreenWidth / 2, vga::kScreenHeight / 2);
-  if (was_visible) vga::MarkChanged();
+  if (was_visible) PointerLooksDifferent();
   return 0xFFFF;
 }
 
 void Show() {
   if (driver.hide_counter >= 0) return;
   ++driver.hide_counter;
-  if (driver.hide_counter == 0) vga::MarkChanged();
+  if (driver.hide_counter == 0) PointerLooksDifferent();
 }
 
 void Hide() {
-  if (driver.hide_counter == 0) vga::MarkChanged();
+  if (driver.hide_counter == 0) PointerLooksDifferent();
   --driver.hide_counter;
 }
 
 uint16_t Query(int16_t* x, int16_t* y) {
-  Host().poll();
+  HostIdle();
   ++driver.queries;
   *x = driver.x;
   *y = driver.y;
-  return driver.buttons & 7;
+  const int wheel = driver.wheel < -128 ? -128 : driver.wheel > 127 ? 127 : driver.wheel;
+  driver.wheel = 0;
+  return static_cast<uint16_t>((static_cast<uint8_t>(wheel) << 8) | (driver.buttons & 7));
 }
 
 void SetPosition(int16_t x, int16_t y) {
@@ -117,7 +120,7 @@ void SetVerticalRange(int16_t min_y, int16_t max_y) {
 
 void SetPointerShape(const PointerShape& shape) {
   driver.shape = shape;
-  vga::MarkChanged();
+  PointerLooksDifferent();
 }
 
 bool PointerVisible() { return driver.present && driver.hide_counter == 0; }
@@ -133,9 +136,15 @@ void CurrentPosition(int16_t* x, int16_t* y) {
 
 uint64_t QueryCount() { return driver.queries; }
 
+uint64_t PointerChangeCount() { return driver.pointer_changes; }
+
 void HostMouseInput(int x, int y, uint16_t buttons) {
   MoveTo(x, y);
   driver.buttons = buttons & 7;
+}
+
+void HostWheel(int notches) {
+  if (driver.present) driver.wheel += notches;
 }
 
 void SetPresent(bool present) { driver.present = present; }

@@ -58,6 +58,13 @@ void Write(uint32_t offset, uint8_t value);
 // These are the whole-byte plane copies of the canvas and the windows.
 void ReadBytes(uint32_t offset, uint8_t* dest, size_t count);
 void WriteBytes(uint32_t offset, const uint8_t* source, size_t count);
+// One row of all four planes in one pass, as the canvas moves picture rows. WritePlaneRows
+// does what the four writes `SetMapMask(1 << p); WriteBytes(offset, planes[p], count)` do
+// for p = 0..3 (a null plane writes zero bytes), and leaves the map mask at 8 as they do;
+// ReadPlaneRows does what `SetReadMap(p); ReadBytes(offset, planes[p], count)` does for each
+// plane that is not null, leaving read map select and the latches as the last of them.
+void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t count);
+void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count);
 // Writes one value to `count` consecutive bytes (`rep stosb`).
 void FillBytes(uint32_t offset, uint8_t value, size_t count);
 

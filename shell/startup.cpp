@@ -18,6 +18,7 @@
 #include "platform/dos_files.h"
 #include "platform/farheap.h"
 #include "platform/graphics.h"
+#include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/processor.h"
 #include "platform/timer.h"
@@ -132,6 +133,18 @@ void DispatchPress(Point point, uint16_t buttons) {
   }
 }
 
+// The mouse wheel: the canvas scrolls one arrow step per notch, with Shift along the
+// horizontal bar, after what any scrolling stores first.
+void WheelOverCanvas(int notches) {
+  if (!g_document_open || notches == 0) return;
+  const bool horizontal = (keyboard::ShiftState() & 0x03) != 0;
+  if (CanvasWheelSteps(notches, horizontal) == 0) return;
+  EndTextEntry();
+  if (FloatingSelectionExists()) DropFloatingSelection();
+  if (CanvasPendingDrawing()) StoreCanvas();
+  ScrollCanvasByWheel(notches, horizontal);
+}
+
 // An ordinary key that neither the selection, the hot keys nor a text entry took would wait at
 // the head of the buffer, in front of every hot key, until some dialog took it as its answer:
 // it is read away. Extended keys the hot keys have already read.
@@ -141,11 +154,20 @@ void DropStrayKey() {
 
 void MainLoop() {
   while (g_running) {
+    ShowDocumentTitle();
+    // The window's close button: the program's own Quit. A request made while its question
+    // was up has had its answer.
+    if (TakeCloseRequest()) {
+      QuitProgram();
+      TakeCloseRequest();
+      continue;
+    }
     NudgeFloatingSelection();
     MenuHotKeys();
     if (!TextToolKey()) DropStrayKey();
     Point point;
     uint16_t buttons = PollMouse(&point);
+    WheelOverCanvas(WheelNotches());
     if (buttons == 0) continue;
     DispatchPress(point, buttons);
   }

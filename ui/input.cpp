@@ -19,6 +19,16 @@ const AltKey kAltKeyTable[] = {
 namespace {
 
 KeyFilter key_filter = nullptr;
+// Notches the driver reported to queries other than PollMouse wait for the next PollMouse.
+int wheel_unreported = 0;
+int wheel_notches = 0;
+
+// Function 3, keeping the wheel's notches it reports.
+uint16_t QueryMouse(Point* point) {
+  const uint16_t reply = mouse::Query(&point->x, &point->y);
+  wheel_unreported += static_cast<int8_t>(reply >> 8);
+  return reply & 0xFF;
+}
 
 // The two pointers in the driver's format: screen mask, cursor mask, hot spot.
 const mouse::PointerShape kBusyPointer = {
@@ -43,20 +53,25 @@ void ShowPointer() { mouse::Show(); }
 void HidePointer() { mouse::Hide(); }
 
 uint16_t PollMouse(Point* point) {
+  wheel_notches = 0;
   if (g_posted_press.x != -1 && g_posted_press.y != -1) {
     *point = g_posted_press;
     g_posted_press = {-1, -1};
     return 1;
   }
-  uint16_t buttons = mouse::Query(&point->x, &point->y);
+  uint16_t buttons = QueryMouse(point);
+  wheel_notches = wheel_unreported;
+  wheel_unreported = 0;
   return buttons & 3;
 }
 
-void MousePosition(Point* point) { mouse::Query(&point->x, &point->y); }
+int WheelNotches() { return wheel_notches; }
+
+void MousePosition(Point* point) { QueryMouse(point); }
 
 uint16_t MouseButtons() {
-  int16_t x, y;
-  return mouse::Query(&x, &y) & 3;
+  Point point;
+  return QueryMouse(&point) & 3;
 }
 
 void SetMousePosition(Point point) { mouse::SetPosition(point.x, point.y); }

@@ -30,6 +30,10 @@ void HidePointer();
 // Buttons (bit 0 left, bit 1 right) and the position; a posted press comes first, once, as a
 // left press at the posted point.
 uint16_t PollMouse(Point* point);
+// The wheel's notches the last PollMouse reported (positive toward the user), as wheel-mouse
+// drivers count them; 0 after a posted press. A loop that scrolls reads it after its poll;
+// every other loop leaves it, and the next poll replaces it.
+int WheelNotches();
 void MousePosition(Point* point);
 uint16_t MouseButtons();
 void SetMousePosition(Point point);

@@ -8,6 +8,7 @@
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -149,3 +150,65 @@ TEST_F(Devices, ConsoleWrapsScrollsAndKeepsGlyphs) {
 }
 
 }  // namespace
+
+// Busy work asks whether a key waits and must not be slowed; only a read from an empty buffer
+// and a mouse query are waits for input, where the host may rest.
+int idles = 0;
+void CountingIdle() { ++idles; }
+
+TEST_F(Devices, OnlyWaitsForInputCallTheHostsIdle) {
+  InstallIdler(CountingIdle);
+  idles = 0;
+  for (int i = 0; i < 5; ++i) EXPECT_FALSE(keyboard::KeyWaiting());
+  EXPECT_EQ(keyboard::PeekKey(), 0);
+  EXPECT_EQ(idles, 0);
+  EXPECT_EQ(polls, 6);
+  int16_t x, y;
+  mouse::Query(&x, &y);
+  EXPECT_EQ(idles, 1);
+  keyboard::HostPushKey(0x1E61);
+  EXPECT_EQ(keyboard::ReadBiosKey(), 0x1E61);  // a key waiting: no wait at all
+  EXPECT_EQ(idles, 1);
+  InstallHost(&kCountingHost);  // installing a host takes the idler away: a plain poll
+  const int before = polls;
+  mouse::Query(&x, &y);
+  EXPECT_EQ(polls, before + 1);
+  EXPECT_EQ(idles, 1);
+}
+
+// The wheel's notches come with the next function 3 (BH, signed) and only once.
+TEST_F(Devices, TheWheelCounterIsReadAndClearedByFunctionThree) {
+  int16_t x, y;
+  mouse::HostMouseInput(100, 100, 1);
+  mouse::HostWheel(2);
+  mouse::HostWheel(1);
+  EXPECT_EQ(mouse::Query(&x, &y), 0x0301);
+  EXPECT_EQ(mouse::Query(&x, &y), 0x0001);
+  mouse::HostWheel(-1);
+  EXPECT_EQ(mouse::Query(&x, &y), 0xFF01);
+  mouse::HostWheel(-500);  // a counter of one byte saturates
+  EXPECT_EQ(mouse::Query(&x, &y) >> 8, 0x80);
+  mouse::HostWheel(4);
+  mouse::Reset();
+  EXPECT_EQ(mouse::Query(&x, &y) >> 8, 0);
+}
+
+// What the window's cursor is built from changes when the shape or visibility changes, not
+// when the pointer only moves.
+TEST_F(Devices, OnlyShapeAndVisibilityChangeThePointersLook) {
+  mouse::Show();
+  const uint64_t shown = mouse::PointerChangeCount();
+  const uint64_t screen = vga::ChangeCount();
+  mouse::HostMouseInput(10, 20, 0);
+  mouse::SetPosition(30, 40);
+  EXPECT_EQ(mouse::PointerChangeCount(), shown);
+  EXPECT_EQ(vga::ChangeCount(), screen);
+  mouse::PointerShape shape = mouse::CurrentShape();
+  shape.hot_x = 3;
+  mouse::SetPointerShape(shape);
+  EXPECT_GT(mouse::PointerChangeCount(), shown);
+  const uint64_t reshaped = mouse::PointerChangeCount();
+  mouse::Hide();
+  EXPECT_GT(mouse::PointerChangeCount(), reshaped);
+  EXPECT_EQ(vga::ChangeCount(), screen);
+}

@@ -228,3 +228,84 @@ TEST_F(VgaTest, WritesCountAsChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Video memory as it stands, every plane of every address.
+std::vector<uint32_t> Memory() {
+  return std::vector<uint32_t>(vga::PlaneWords(), vga::PlaneWords() + vga::kPlaneBytes);
+}
+
+void FillScreen(uint32_t seed) {
+  uint32_t* words = vga::MutablePlaneWords();
+  for (uint32_t i = 0; i < vga::kPlaneBytes; ++i) words[i] = (i + seed) * 2654435761u;
+}
+
+// The one-pass row transfers give what the four single-plane moves give: the same memory, the
+// same registers and latches, at any length (vector blocks and their tails), for planes left
+// out, at the end of the segment and through the write logic when the bit mask is not FFh.
+TEST_F(VgaTest, AllPlaneRowsMatchFourSinglePlaneMoves) {
+  struct Case {
+    uint32_t offset;
+    size_t count;
+    int planes;  // the first `planes` planes are given
+    uint8_t bit_mask;
+  };
+  const Case cases[] = {{11 + 80 * 16, 67, 4, 0xFF},
+                        {0, 80, 4, 0xFF},
+                        {5, 15, 4, 0xFF},
+                        {5, 33, 1, 0xFF},
+                        {7, 50, 3, 0xFF},
+                        {65530, 20, 4, 0xFF},
+                        {100, 40, 4, 0x0F},
+                        {200, 0, 4, 0xFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " count " << c.count << " planes "
+                                    << c.planes << " bit mask " << int{c.bit_mask});
+    std::vector<uint8_t> source(4 * 80);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
+    const uint8_t* planes[4] = {};
+    for (int p = 0; p < c.planes; ++p) planes[p] = source.data() + 80 * p;
+
+    FillScreen(c.offset);
+    vga::SetBitMask(c.bit_mask);
+    vga::Read(c.offset + 3);  // latches for the bit mask
+    for (int p = 0; p < 4; ++p) {
+      vga::SetMapMask(static_cast<uint8_t>(1u << p));
+      if (planes[p]) {
+        vga::WriteBytes(c.offset, planes[p], c.count);
+      } else {
+        vga::FillBytes(c.offset, 0, c.count);
+      }
+    }
+    const std::vector<uint32_t> written = Memory();
+    const uint8_t mask_after = vga::MapMask();
+
+    FillScreen(c.offset);
+    vga::SetMapMask(15);
+    vga::Read(c.offset + 3);
+    vga::WritePlaneRows(c.offset, planes, c.count);
+    EXPECT_EQ(Memory(), written);
+    EXPECT_EQ(vga::MapMask(), mask_after);
+    vga::SetBitMask(0xFF);
+
+    std::vector<uint8_t> one_by_one(4 * 80, 0xAA), together(4 * 80, 0xAA);
+    uint8_t* into_together[4] = {};
+    for (int p = 0; p < c.planes; ++p) {
+      vga::SetReadMap(static_cast<uint8_t>(p));
+      vga::ReadBytes(c.offset, one_by_one.data() + 80 * p, c.count);
+      into_together[p] = together.data() + 80 * p;
+    }
+    const uint8_t read_map = vga::ReadMap();
+    const uint8_t latched = vga::Read(c.offset + 1);  // what the read leaves is read back below
+    vga::SetReadMap(0);
+    vga::ReadPlaneRows(c.offset, into_together, c.count);
+    EXPECT_EQ(together, one_by_one);
+    if (c.count > 0) {
+      EXPECT_EQ(vga::ReadMap(), read_map);
+      EXPECT_EQ(vga::Read(c.offset + 1), latched);
+    }
+  }
+}
+
+}  // namespace

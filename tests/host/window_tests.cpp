@@ -1,0 +1,311 @@
+// The real SDL window under Xvfb, driven with xdotool and looked at with ImageMagick's import:
+// the close button, clicks that arrive in one batch, a resized window, the wheel, the title and
+// the message without a display. What the window shows is compared with the shot the headless
+// host takes after the same input, pixel for pixel.
+//
+// Every wait is for a state (a window, a title, a picture on the screen) with a generous limit,
+// never for a length of time, so a slow machine only makes the tests slower.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/close_request.h"
+#include "tests/support/program_runner.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Standard output of a command run through the shell.
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
+  pclose(pipe);
+  return text;
+}
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto deadline = Clock::now() + kPatience;
+  while (Clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return done();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& directory,
+            const std::vector<std::pair<std::string, std::string>>& environment,
+            const std::string& output_file) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(127);
+  for (const auto& [name, value] : environment) {
+    if (value.empty()) {
+      unsetenv(name.c_str());
+    } else {
+      setenv(name.c_str(), value.c_str(), 1);
+    }
+  }
+  int out = open(output_file.empty() ? "/dev/null" : output_file.c_str(),
+                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out >= 0) {
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+  }
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// An X server of its own for each test.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1500x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// TSYE.EXE in a window on the test's server, started in a folder holding P4VGA.PCX.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(xvfb_.display().empty()) << "Xvfb did not start";
+    std::vector<uint8_t> picture;
+    ASSERT_TRUE(e2e::ReadFile(std::string(TSYE_CORPUS_DIR) + "/pcx/P4VGA.PCX", &picture));
+    ASSERT_TRUE(e2e::WriteFile(folder_.File("P4VGA.PCX"), picture));
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  std::string X(const std::string& command) {
+    return Output("DISPLAY=" + xvfb_.display() + " " + command + " 2>/dev/null");
+  }
+
+  // Starts the program with the picture at TSYE_SCALE `scale` and waits for its title to name
+  // the picture.
+  void Start(int scale) {
+    pid_ = Spawn({e2e::DistDir() + "/TSYE.EXE", "P4VGA.PCX"}, folder_.path,
+                 {{"DISPLAY", xvfb_.display()},
+                  {"TSYE_SCALE", std::to_string(scale)},
+                  // Under the sanitizers: the display libraries keep memory to the end.
+                  {"ASAN_OPTIONS", "detect_leaks=0"}},
+                 folder_.File("output.txt"));
+    ASSERT_TRUE(WaitUntil([&] {
+      std::string found = X("xdotool search --pid " + std::to_string(pid_) + " --classname TSYE");
+      window_ = found.substr(0, found.find('\n'));
+      return !window_.empty() && Title().find("P4VGA") != std::string::npos;
+    })) << "no window named after the picture; the program said: "
+        << ProgramOutput();
+    // At the screen's corner, so that a grown window stays on the screen `import` captures.
+    X("xdotool windowmove " + window_ + " 0 0");
+  }
+
+  // The window's title as the window manager reads it (UTF-8).
+  std::string ProgramOutput() {
+    std::vector<uint8_t> bytes;
+    e2e::ReadFile(folder_.File("output.txt"), &bytes);
+    return std::string(bytes.begin(), bytes.end());
+  }
+
+  std::string Title() {
+    if (window_.empty()) return "";
+    const std::string line = X("xprop -id " + window_ + " -notype _NET_WM_NAME");
+    const size_t first = line.find('"'), last = line.rfind('"');
+    if (first == std::string::npos || last <= first) return "";
+    return line.substr(first + 1, last - first - 1);
+  }
+
+  // The window's contents as `import` captures them.
+  bool Capture(e2e::Screen* screen) {
+    const std::string file = folder_.File("capture.png");
+    std::remove(file.c_str());
+    X("import -window " + window_ + " png:" + file);
+    return e2e::ReadPng(file, screen);
+  }
+
+  // What the headless host shows after the same input, started the same way.
+  e2e::Screen Expected(const std::string& script) {
+    e2e::Run run;
+    run.arguments = {"P4VGA.PCX"};
+    // The open is done before the first mouse command is taken; a shot alone waits for it.
+    run.script = "wait 5000\n" + script + "shot expected.png\n";
+    e2e::RunResult result = e2e::RunProgram(run, folder_.path);
+    EXPECT_EQ(result.status, 0) << result.output;
+    e2e::Screen screen;
+    EXPECT_TRUE(e2e::ReadPng(folder_.File("expected.png"), &screen));
+    return screen;
+  }
+
+  // The window shows `expected` at `scale`, its top-left corner at (left, top), each screen
+  // pixel a uniform square.
+  bool Shows(const e2e::Screen& expected, int scale, int left, int top) {
+    e2e::Screen window;
+    if (!Capture(&window) || expected.width != 640) return false;
+    if (window.width < left + 640 * scale || window.height < top + 480 * scale) return false;
+    for (int y = 0; y < 480 * scale; ++y) {
+      for (int x = 0; x < 640 * scale; ++x) {
+        if (window.At(left + x, top + y) != expected.At(x / scale, y / scale)) return false;
+      }
+    }
+    return true;
+  }
+
+  // The drawing area of the windowed canvas (88..623, 16..463) shows `opened` scrolled by
+  // (dx, dy) picture pixels.
+  bool ShowsCanvasMoved(const e2e::Screen& opened, int dx, int dy, int scale) {
+    e2e::Screen window;
+    if (!Capture(&window) || window.width < 640 * scale || window.height < 480 * scale)
+      return false;
+    for (int y = 16; y + dy <= 463; ++y) {
+      for (int x = 88; x + dx <= 623; ++x) {
+        if (window.At(x * scale, y * scale) != opened.At(x + dx, y + dy)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool PressCloseButton() { return SendCloseRequest(xvfb_.display().c_str(), std::stoul(window_)); }
+
+  bool Running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+
+  Xvfb xvfb_;
+  e2e::TempDir folder_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  std::string window_;
+};
+
+// A click that reaches the program as one batch (press and release together) is seen: the
+// press on the canvas marks the picture changed, and the title says so.
+TEST_F(WindowTest, AClickInOneBatchIsSeenAndTheTitleNamesThePicture) {
+  Start(1);
+  EXPECT_EQ(Title(), "Tessary 16 \u2014 P4VGA.PCX");
+  X("xdotool mousemove --window " + window_ + " 300 200 click 1");
+  EXPECT_TRUE(WaitUntil([&] { return Title() == "Tessary 16 \u2014 P4VGA.PCX *"; })) << Title();
+}
+
+// The close button with unsaved changes asks the program's own question; No then ends it.
+TEST_F(WindowTest, TheCloseButtonRunsQuitWithItsQuestion) {
+  Start(1);
+  X("xdotool mousemove --window " + window_ + " 300 200 click 1");
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::string title = Title();
+    return !title.empty() && title.back() == '*';
+  }));
+  const e2e::Screen question = Expected("click 300 200\nkey alt+q\n");
+  ASSERT_TRUE(PressCloseButton());
+  EXPECT_TRUE(WaitUntil([&] { return Shows(question, 1, 0, 0); }))
+      << "the save-changes question is not shown";
+  EXPECT_TRUE(Running());
+  X("xdotool key --window " + window_ + " Escape");
+  EXPECT_TRUE(WaitUntil([&] { return !Running(); }));
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
+  pid_ = -1;
+}
+
+// A resized window shows the screen at the largest whole factor that fits, centred, and the
+// mouse lands where the pointer is: a press held on the File menu's title opens the menu as it
+// does headless.
+TEST_F(WindowTest, AResizedWindowStaysSharpCentredAndMapsTheMouse) {
+  Start(1);
+  const e2e::Screen opened = Expected("");
+  ASSERT_TRUE(WaitUntil([&] { return Shows(opened, 1, 0, 0); }));
+
+  X("xdotool windowsize " + window_ + " 1400 1000");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(opened, 2, 60, 20); }));
+  X("xdotool windowsize " + window_ + " 1950 1450");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(opened, 3, 15, 5); }));
+
+  // The File menu's title at screen (80, 4), held down.
+  const e2e::Screen menu = Expected("move 80 4\ndown\nwait 100\n");
+  X("xdotool mousemove --window " + window_ + " " + std::to_string(15 + 3 * 80 + 1) + " " +
+    std::to_string(5 + 3 * 4 + 1) + " mousedown 1");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(menu, 3, 15, 5); }));
+  X("xdotool mouseup 1");
+}
+
+// The wheel scrolls the canvas one arrow step per notch: one picture row, and with Shift one
+// byte (8 pixels) along the horizontal bar.
+TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
+  Start(2);
+  const e2e::Screen opened = Expected("");
+  ASSERT_TRUE(WaitUntil([&] { return Shows(opened, 2, 0, 0); }));
+  X("xdotool mousemove --window " + window_ + " 600 400 click 5");
+  EXPECT_TRUE(WaitUntil([&] { return ShowsCanvasMoved(opened, 0, 1, 2); }));
+  X("xdotool keydown --window " + window_ + " shift click 5 keyup shift");
+  EXPECT_TRUE(WaitUntil([&] { return ShowsCanvasMoved(opened, 8, 1, 2); }));
+  X("xdotool click 4 click 4");
+  EXPECT_TRUE(WaitUntil([&] { return ShowsCanvasMoved(opened, 8, 0, 2); }));
+}
+
+// With no display the program says so, and what to do about it; nothing from audio drivers.
+TEST(WindowWithoutDisplay, SaysWhyAndHowToRunWithout) {
+  e2e::TempDir folder;
+  const std::string output = folder.File("output.txt");
+  pid_t pid = Spawn({e2e::DistDir() + "/TSYE.EXE"}, folder.path,
+                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, output);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(output, &bytes));
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t message = text.find("Can't establish graphics mode.");
+  ASSERT_NE(message, std::string::npos) << text;
+  const size_t hint = text.find("DISPLAY", message);
+  EXPECT_NE(hint, std::string::npos) << text;
+  EXPECT_NE(text.find("TSYE_VIDEO=headless", message), std::string::npos) << text;
+}
+
+}  // namespace
