@@ -1,5 +1,6 @@
 #include "edit/transformations.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdio>
@@ -7,6 +8,10 @@
 #include <cstring>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
@@ -265,16 +270,16 @@ void FinishResize(ImageBuffer* result, Point place) {
 }
 
 // Rows held in memory at once: as many as the far heap gives up to `rows`, a multiple of
-// `unit` (itself a divisor of `rows`) and at least `unit`.
+// `unit` (itself a divisor of `rows`) and at least `unit`, with `spare` bytes after them.
 struct Band {
   uint8_t* rows = nullptr;
   int count = 0;
   ~Band() { farheap::Free(rows); }
 };
-bool AllocateBand(int rows, int row_bytes, int unit, Band* band) {
+bool AllocateBand(int rows, int row_bytes, int unit, int spare, Band* band) {
   for (int count = rows; count >= unit; count = count / 2 / unit * unit) {
     band->rows = static_cast<uint8_t*>(
-        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(row_bytes)));
+        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(row_bytes) + spare));
     if (band->rows) {
       band->count = count;
       return true;
@@ -399,6 +404,91 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
 
 }  // namespace
 
+namespace {
+
+// A strip of result rows: eight for each of up to kStripColumnBytes bytes of source columns.
+constexpr int kStripColumnBytes = 16;
+
+// Where a quarter turn takes its bits: `rows` rows of the band, `source_stride` apart, holding
+// the source's planes; each plane's bytes `source_bytes` long. The result strip's rows are
+// `strip_stride` apart with the planes `result_bytes` long, and byte `first_byte` of a plane
+// row is where the band's first row lands.
+struct TurnBlocks {
+  const uint8_t* band;
+  size_t source_stride;
+  int source_bytes;
+  uint8_t* strip;
+  size_t strip_stride;
+  int result_bytes;
+  int first_byte;
+
+  // The blocks of columns [first_column, end_column) x groups [first_group, end_group) of one
+  // plane, one 8 x 8 bit block at a time.
+  void Scalar(int plane, int first_column, int end_column, int first_group, int end_group,
+              int strip_column) const {
+    for (int column = first_column; column < end_column; ++column) {
+      const uint8_t* in = band + plane * source_bytes + column;
+      uint8_t* out = strip + (8 * (column - first_column + strip_column)) * strip_stride +
+                     plane * result_bytes + first_byte;
+      for (int group = first_group; group < end_group; ++group) {
+        const uint8_t* block = in + 8 * group * source_stride;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * source_stride];
+        bits = Transpose8(bits);
+        for (int m = 0; m < 8; ++m) {
+          out[m * strip_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
+        }
+      }
+    }
+  }
+
+#if defined(__SSE2__)
+  // Sixteen rows (two groups from `group`) by sixteen column bytes from `column`: the bytes
+  // transposed, then each column's eight bits gathered across the sixteen rows.
+  void Tile(int plane, int column, int group) const {
+    const uint8_t* in = band + plane * source_bytes + column + 8 * group * source_stride;
+    __m128i x[16];
+    // Each group's rows in reverse, so that its first row lands in a byte's top bit.
+    for (int i = 0; i < 16; ++i) {
+      x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (i ^ 7) * source_stride));
+    }
+    __m128i y[16];
+    for (int i = 0; i < 8; ++i) {
+      y[2 * i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
+      y[2 * i + 1] = _mm_unpackhi_epi8(x[2 * i], x[2 * i + 1]);
+    }
+    for (int q = 0; q < 4; ++q) {  // rows 4q..4q+3, four columns each
+      const __m128i* pair = y + 4 * q;
+      x[4 * q] = _mm_unpacklo_epi16(pair[0], pair[2]);
+      x[4 * q + 1] = _mm_unpackhi_epi16(pair[0], pair[2]);
+      x[4 * q + 2] = _mm_unpacklo_epi16(pair[1], pair[3]);
+      x[4 * q + 3] = _mm_unpackhi_epi16(pair[1], pair[3]);
+    }
+    for (int half = 0; half < 2; ++half) {  // rows 8 half .. 8 half + 7, two columns each
+      const __m128i* quad = x + 8 * half;
+      for (int k = 0; k < 4; ++k) {
+        y[8 * half + 2 * k] = _mm_unpacklo_epi32(quad[k], quad[k + 4]);
+        y[8 * half + 2 * k + 1] = _mm_unpackhi_epi32(quad[k], quad[k + 4]);
+      }
+    }
+    uint8_t* out = strip + plane * result_bytes + first_byte + group;
+    for (int c = 0; c < 16; ++c) {
+      // Column c: its eight rows of each half.
+      __m128i bytes = (c & 1) ? _mm_unpackhi_epi64(y[c >> 1], y[8 + (c >> 1)])
+                              : _mm_unpacklo_epi64(y[c >> 1], y[8 + (c >> 1)]);
+      uint8_t* row = out + 8 * c * strip_stride;
+      for (int m = 0; m < 8; ++m) {
+        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(bytes));
+        std::memcpy(row + m * strip_stride, &bits, sizeof bits);  // little-endian: group first
+        bytes = _mm_add_epi8(bytes, bytes);
+      }
+    }
+  }
+#endif
+};
+
+}  // namespace
+
 bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   const int w = source->width, h = source->height;
   if (result->width != h || result->height != w) return false;
@@ -410,10 +500,14 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   // eight result rows: a strip of result rows is built whole from a band of source rows and
   // written once per band (with every source row in one band, once).
   const int padded_rows = 8 * result_bytes;
+  const uint32_t strip_rows = 8 * kStripColumnBytes;
+  auto* strip = static_cast<uint8_t*>(farheap::Allocate(strip_rows * result->stride));
   Band band;
-  if (!AllocateBand(padded_rows, source->stride, 8, &band)) return false;
-  auto* strip = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(result_stride)));
-  if (!strip) return false;
+  // 16 spare bytes after the band: a tile may read past the last plane's bytes.
+  if (!strip || !AllocateBand(padded_rows, source->stride, 8, 16, &band)) {
+    farheap::Free(strip);
+    return false;
+  }
   for (int first = 0; first < padded_rows; first += band.count) {
     const int rows = first + band.count <= padded_rows ? band.count : padded_rows - first;
     for (int k = 0; k < rows; ++k) {
@@ -421,35 +515,36 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
       uint8_t* row = band.rows + k * source_stride;
       if (y < 0 || y >= h || !ReadRow(source, y, row)) std::memset(row, 0, source_stride);
     }
-    for (int column_byte = 0; column_byte < source_bytes; ++column_byte) {
-      const int columns = w - 8 * column_byte < 8 ? w - 8 * column_byte : 8;
-      const auto result_row = [&](int m) {
-        const int x = 8 * column_byte + m;
-        return clockwise ? x : w - 1 - x;
-      };
-      bool readable[8] = {true, true, true, true, true, true, true, true};
+    const int groups = rows / 8;
+    const TurnBlocks blocks{band.rows,     source_stride, source_bytes, strip,
+                            result_stride, result_bytes,  first / 8};
+    for (int first_column = 0; first_column < source_bytes; first_column += kStripColumnBytes) {
+      const int end_column = first_column + kStripColumnBytes < source_bytes
+                                 ? first_column + kStripColumnBytes
+                                 : source_bytes;
+      const int end_x = 8 * end_column < w ? 8 * end_column : w;
+      const auto result_row = [&](int x) { return clockwise ? x : w - 1 - x; };
+      bool readable[strip_rows];
+      std::fill(readable, readable + strip_rows, true);
       if (first == 0) {
-        std::memset(strip, 0, 8 * result_stride);
+        std::memset(strip, 0, strip_rows * result_stride);
       } else {
-        for (int m = 0; m < columns; ++m) {
-          readable[m] = ReadRow(result, result_row(m), strip + m * result_stride);
+        for (int x = 8 * first_column; x < end_x; ++x) {
+          const int m = x - 8 * first_column;
+          readable[m] = ReadRow(result, result_row(x), strip + m * result_stride);
         }
       }
       for (int plane = 0; plane < kPlanes; ++plane) {
-        const uint8_t* in = band.rows + plane * source_bytes + column_byte;
-        uint8_t* out = strip + plane * result_bytes + first / 8;
-        for (int group = 0; group < rows / 8; ++group) {
-          const uint8_t* block = in + 8 * group * source_stride;
-          uint64_t bits = 0;
-          for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * source_stride];
-          bits = Transpose8(bits);
-          for (int m = 0; m < 8; ++m) {
-            out[m * result_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
-          }
-        }
+        int done = 0;
+#if defined(__SSE2__)
+        // Whole tiles; their columns past the source's bytes land in rows not written.
+        for (; done + 2 <= groups; done += 2) blocks.Tile(plane, first_column, done);
+#endif
+        blocks.Scalar(plane, first_column, end_column, done, groups, 0);
       }
-      for (int m = 0; m < columns; ++m) {
-        if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(m));
+      for (int x = 8 * first_column; x < end_x; ++x) {
+        const int m = x - 8 * first_column;
+        if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(x));
       }
     }
   }

@@ -139,8 +139,9 @@ TEST_P(TransformationComputations, QuarterTurnWithLittleMemoryTakesTheSourceInBa
   ImageBuffer* banded = Picture(size.height, size.width);
   if (!source || !whole || !banded) return;
   ASSERT_TRUE(QuarterTurn(source, whole, true));
-  // Room for about 100 source rows besides the result strip.
-  farheap::SetCapacityKb((farheap::BytesInUse() + 100 * source->stride + 8 * 1024) / 1024);
+  // Room for about 100 source rows besides a strip of 128 result rows.
+  farheap::SetCapacityKb((farheap::BytesInUse() + 100 * source->stride + 130 * banded->stride) /
+                         1024);
   const bool turned = QuarterTurn(source, banded, true);
   farheap::SetCapacityKb(65536);
   ASSERT_TRUE(turned);
