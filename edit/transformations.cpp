@@ -501,7 +501,9 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   // written once per band (with every source row in one band, once).
   const int padded_rows = 8 * result_bytes;
   const uint32_t strip_rows = 8 * kStripColumnBytes;
-  auto* strip = static_cast<uint8_t*>(farheap::Allocate(strip_rows * result->stride));
+  // Zeroed once: every plane byte of a strip row is built before it is written, and the
+  // bytes past the planes stay 0.
+  auto* strip = static_cast<uint8_t*>(farheap::AllocateZeroed(strip_rows, result->stride));
   Band band;
   // 16 spare bytes after the band: a tile may read past the last plane's bytes.
   if (!strip || !AllocateBand(padded_rows, source->stride, 8, 16, &band)) {
@@ -526,9 +528,7 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
       const auto result_row = [&](int x) { return clockwise ? x : w - 1 - x; };
       bool readable[strip_rows];
       std::fill(readable, readable + strip_rows, true);
-      if (first == 0) {
-        std::memset(strip, 0, strip_rows * result_stride);
-      } else {
+      if (first > 0) {
         for (int x = 8 * first_column; x < end_x; ++x) {
           const int m = x - 8 * first_column;
           readable[m] = ReadRow(result, result_row(x), strip + m * result_stride);
