@@ -683,25 +683,25 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  const uint32_t word_bytes = 8 * static_cast<uint32_t>(words);
-  auto* memory = static_cast<uint8_t*>(farheap::AllocateZeroed(3, source->stride));
-  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * word_bytes));
-  auto* plane_words = static_cast<uint8_t*>(farheap::AllocateZeroed(3, word_bytes + 8));
-  if (!memory || !masks || !plane_words) {
+  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Stored planes run
+  // from the first up and each one's words from the last down, so what a word writes past its
+  // plane's bytes is written again with the next plane, or (after the last plane) is the
+  // source row's own bytes there, which `out` holds anyway.
+  const size_t row_bytes = source->stride + 8u;
+  auto* memory =
+      static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
+  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * 8 * static_cast<uint32_t>(words)));
+  if (!memory || !masks) {
     farheap::Free(memory);
     farheap::Free(masks);
-    farheap::Free(plane_words);
     return false;
   }
   uint8_t* above = memory;
-  uint8_t* current = memory + source->stride;
-  uint8_t* out = memory + 2 * source->stride;
+  uint8_t* current = memory + row_bytes;
+  uint8_t* out = memory + 2 * row_bytes;
   uint64_t* stays_up = masks;                // stays in its column, taken from above
   uint64_t* from_above = masks + words;      // drawn from above (where it lands)
   uint64_t* moves_left = masks + 2 * words;  // lands one column left
-  uint8_t* current_bits = plane_words;       // one plane of each row, zero past its bytes
-  uint8_t* above_bits = plane_words + word_bytes + 8;
-  uint8_t* out_bits = plane_words + 2 * (word_bytes + 8);
   const int tail = w - 64 * (words - 1);
   const uint64_t last_word_pixels = ~ShiftRight(~0ull, tail);
   RandomPixels random(g_random);
@@ -721,11 +721,12 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
     }
     for (int plane = 0; plane < kPlanes; ++plane) {
-      std::memcpy(current_bits, current + plane * bytes, bytes);
-      std::memcpy(above_bits, above + plane * bytes, bytes);
+      const uint8_t* here_bits = current + plane * bytes;
+      const uint8_t* above_bits = above + plane * bytes;
+      uint8_t* out_bits = out + plane * bytes;
       uint64_t next_moved = 0, next_moves = 0;
       for (int k = words - 1; k >= 0; --k) {
-        const uint64_t here = LoadWord(current_bits + 8 * k);
+        const uint64_t here = LoadWord(here_bits + 8 * k);
         const uint64_t change = here ^ LoadWord(above_bits + 8 * k);
         const uint64_t own = here ^ (change & stays_up[k]);
         const uint64_t moved = here ^ (change & from_above[k]);
@@ -735,14 +736,12 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
         next_moved = moved;
         next_moves = moves_left[k];
       }
-      std::memcpy(out + plane * bytes, out_bits, bytes);
     }
     WriteRow(result, out, y);
   }
   g_random = random.Finish();
   farheap::Free(memory);
   farheap::Free(masks);
-  farheap::Free(plane_words);
   return true;
 }
 
