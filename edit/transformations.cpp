@@ -768,6 +768,18 @@ namespace {
 // source byte of a plane becomes k whole bytes, looked up.
 constexpr int kLargestTableFactor = 16;
 
+#if defined(__SSE2__)
+// Each 16-bit lane holds a byte b; the result's lane holds b's bits each twice over, in their
+// order as stored: the first byte from b's top four bits, the second from its low four.
+inline __m128i DoubleBits(__m128i lanes) {
+  __m128i x = _mm_and_si128(_mm_or_si128(_mm_srli_epi16(lanes, 4), _mm_slli_epi16(lanes, 8)),
+                            _mm_set1_epi16(0x0F0F));
+  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 2)), _mm_set1_epi16(0x3333));
+  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 1)), _mm_set1_epi16(0x5555));
+  return _mm_or_si128(x, _mm_slli_epi16(x, 1));
+}
+#endif
+
 struct RepeatTable {
   // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
   // them, so that one fixed-size copy moves it.
@@ -810,6 +822,18 @@ struct RepeatTable {
       const uint8_t* source = in + plane * in_bytes;
       uint8_t* row = out + plane * out_bytes;
       int i = 0, j = 0;
+#if defined(__SSE2__)
+      if constexpr (kCopy == 2) {
+        for (; i + 16 <= in_bytes && j + 32 <= out_bytes; i += 16, j += 32) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
+                           DoubleBits(_mm_unpacklo_epi8(bytes, zero)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j + 16),
+                           DoubleBits(_mm_unpackhi_epi8(bytes, zero)));
+        }
+      }
+#endif
       for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
       for (; i < in_bytes && j < out_bytes; ++i) {
         const uint8_t* bytes = entries[source[i]];
