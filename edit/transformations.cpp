@@ -443,44 +443,59 @@ struct TurnBlocks {
   }
 
 #if defined(__SSE2__)
-  // Sixteen rows (two groups from `group`) by sixteen column bytes from `column`: the bytes
-  // transposed, then each column's eight bits gathered across the sixteen rows.
+  // 64 rows (eight groups from `group`) by sixteen column bytes from `column`: each group's
+  // eight rows bit-transposed in every byte column at once, then the eight groups' bytes of
+  // each result row gathered into one word.
   void Tile(int plane, int column, int group) const {
     const uint8_t* in = band + plane * source_bytes + column + 8 * group * source_stride;
-    __m128i x[16];
-    // Each group's rows in reverse, so that its first row lands in a byte's top bit.
-    for (int i = 0; i < 16; ++i) {
-      x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (i ^ 7) * source_stride));
-    }
-    __m128i y[16];
-    for (int i = 0; i < 8; ++i) {
-      y[2 * i] = _mm_unpacklo_epi8(x[2 * i], x[2 * i + 1]);
-      y[2 * i + 1] = _mm_unpackhi_epi8(x[2 * i], x[2 * i + 1]);
-    }
-    for (int q = 0; q < 4; ++q) {  // rows 4q..4q+3, four columns each
-      const __m128i* pair = y + 4 * q;
-      x[4 * q] = _mm_unpacklo_epi16(pair[0], pair[2]);
-      x[4 * q + 1] = _mm_unpackhi_epi16(pair[0], pair[2]);
-      x[4 * q + 2] = _mm_unpacklo_epi16(pair[1], pair[3]);
-      x[4 * q + 3] = _mm_unpackhi_epi16(pair[1], pair[3]);
-    }
-    for (int half = 0; half < 2; ++half) {  // rows 8 half .. 8 half + 7, two columns each
-      const __m128i* quad = x + 8 * half;
-      for (int k = 0; k < 4; ++k) {
-        y[8 * half + 2 * k] = _mm_unpacklo_epi32(quad[k], quad[k + 4]);
-        y[8 * half + 2 * k + 1] = _mm_unpackhi_epi32(quad[k], quad[k + 4]);
+    const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33),
+                  singles = _mm_set1_epi8(0x55);
+    __m128i t[8][8];  // [group][m]: byte c is result row 8 c + m's byte of the group
+    for (int g = 0; g < 8; ++g) {
+      __m128i* x = t[g];
+      for (int i = 0; i < 8; ++i) {
+        x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (8 * g + i) * source_stride));
       }
+      // Swaps bit blocks between rows i and i + s: the 4 x 4, then 2 x 2, then single bits.
+      const auto swap = [x](int i, int s, __m128i mask) {
+        const __m128i d =
+            _mm_and_si128(_mm_xor_si128(x[i], _mm_srli_epi16(x[i + s], s)), mask);
+        x[i] = _mm_xor_si128(x[i], d);
+        x[i + s] = _mm_xor_si128(x[i + s], _mm_slli_epi16(d, s));
+      };
+      for (int i = 0; i < 4; ++i) swap(i, 4, nibbles);
+      for (const int i : {0, 1, 4, 5}) swap(i, 2, pairs);
+      for (const int i : {0, 2, 4, 6}) swap(i, 1, singles);
     }
     uint8_t* out = strip + plane * result_bytes + first_byte + group;
-    for (int c = 0; c < 16; ++c) {
-      // Column c: its eight rows of each half.
-      __m128i bytes = (c & 1) ? _mm_unpackhi_epi64(y[c >> 1], y[8 + (c >> 1)])
-                              : _mm_unpacklo_epi64(y[c >> 1], y[8 + (c >> 1)]);
-      uint8_t* row = out + 8 * c * strip_stride;
-      for (int m = 0; m < 8; ++m) {
-        const auto bits = static_cast<uint16_t>(_mm_movemask_epi8(bytes));
-        std::memcpy(row + m * strip_stride, &bits, sizeof bits);  // little-endian: group first
-        bytes = _mm_add_epi8(bytes, bytes);
+    for (int m = 0; m < 8; ++m) {
+      // Bytes [g][c] to [c][g]: eight groups by sixteen columns.
+      __m128i a[8], b[8];
+      for (int k = 0; k < 4; ++k) {
+        a[k] = _mm_unpacklo_epi8(t[2 * k][m], t[2 * k + 1][m]);      // columns 0..7
+        a[4 + k] = _mm_unpackhi_epi8(t[2 * k][m], t[2 * k + 1][m]);  // columns 8..15
+      }
+      for (int half = 0; half < 2; ++half) {
+        const __m128i* p = a + 4 * half;
+        b[4 * half] = _mm_unpacklo_epi16(p[0], p[1]);      // groups 0..3, 4 columns
+        b[4 * half + 1] = _mm_unpackhi_epi16(p[0], p[1]);  // groups 0..3, next 4
+        b[4 * half + 2] = _mm_unpacklo_epi16(p[2], p[3]);  // groups 4..7
+        b[4 * half + 3] = _mm_unpackhi_epi16(p[2], p[3]);
+      }
+      for (int half = 0; half < 2; ++half) {
+        for (int q = 0; q < 2; ++q) {
+          const int c = 8 * half + 4 * q;
+          const __m128i low = _mm_unpacklo_epi32(b[4 * half + q], b[4 * half + 2 + q]);
+          const __m128i high = _mm_unpackhi_epi32(b[4 * half + q], b[4 * half + 2 + q]);
+          const auto store = [&](int column_at, __m128i words) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (8 * column_at + m) * strip_stride),
+                             words);
+          };
+          store(c, low);
+          store(c + 1, _mm_unpackhi_epi64(low, low));
+          store(c + 2, high);
+          store(c + 3, _mm_unpackhi_epi64(high, high));
+        }
       }
     }
   }
@@ -538,7 +553,7 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
         int done = 0;
 #if defined(__SSE2__)
         // Whole tiles; their columns past the source's bytes land in rows not written.
-        for (; done + 2 <= groups; done += 2) blocks.Tile(plane, first_column, done);
+        for (; done + 8 <= groups; done += 8) blocks.Tile(plane, first_column, done);
 #endif
         blocks.Scalar(plane, first_column, end_column, done, groups, 0);
       }

@@ -23,7 +23,7 @@ struct Size {
   int width, height;
 };
 const Size kSizes[] = {{1, 1},  {7, 3},  {8, 8},   {9, 17},  {3, 70},
-                       {63, 5}, {65, 9}, {130, 4}, {200, 1}, {536, 448}};
+                       {63, 5}, {65, 9}, {130, 4}, {200, 1}, {20, 90}, {536, 448}};
 
 class TransformationComputations : public ::testing::TestWithParam<int> {
  protected:
