@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -414,26 +416,39 @@ constexpr int kStripColumnBytes = 16;
 // `strip_stride` apart with the planes `result_bytes` long, and byte `first_byte` of a plane
 // row is where the band's first row lands.
 struct TurnBlocks {
-  const uint8_t* band;
-  size_t source_stride;
+  const uint8_t* band;  // the first row
+  ptrdiff_t row_step;   // from one row to the next
   int source_bytes;
   uint8_t* strip;
   size_t strip_stride;
   int result_bytes;
   int first_byte;
+  int groups;          // of eight rows
+  int readable_bytes;  // of a row, from its start, that a tile may read
 
-  // The blocks of columns [first_column, end_column) x groups [first_group, end_group) of one
+  // Every block of the columns [first_column, end_column) of one plane.
+  void Columns(int plane, int first_column, int end_column) const {
+    int done = 0;
+#if defined(__SSE2__)
+    // Whole tiles; their columns past the source's bytes land in rows not written.
+    if (plane * source_bytes + first_column + kStripColumnBytes <= readable_bytes) {
+      for (; done + 8 <= groups; done += 8) Tile(plane, first_column, done);
+    }
+#endif
+    Scalar(plane, first_column, end_column, done);
+  }
+
+  // The blocks of columns [first_column, end_column) from group `first_group` on of one
   // plane, one 8 x 8 bit block at a time.
-  void Scalar(int plane, int first_column, int end_column, int first_group, int end_group,
-              int strip_column) const {
+  void Scalar(int plane, int first_column, int end_column, int first_group) const {
     for (int column = first_column; column < end_column; ++column) {
       const uint8_t* in = band + plane * source_bytes + column;
-      uint8_t* out = strip + (8 * (column - first_column + strip_column)) * strip_stride +
-                     plane * result_bytes + first_byte;
-      for (int group = first_group; group < end_group; ++group) {
-        const uint8_t* block = in + 8 * group * source_stride;
+      uint8_t* out =
+          strip + (8 * (column - first_column)) * strip_stride + plane * result_bytes + first_byte;
+      for (int group = first_group; group < groups; ++group) {
+        const uint8_t* block = in + 8 * group * row_step;
         uint64_t bits = 0;
-        for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * source_stride];
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * row_step];
         bits = Transpose8(bits);
         for (int m = 0; m < 8; ++m) {
           out[m * strip_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
@@ -447,19 +462,18 @@ struct TurnBlocks {
   // eight rows bit-transposed in every byte column at once, then the eight groups' bytes of
   // each result row gathered into one word.
   void Tile(int plane, int column, int group) const {
-    const uint8_t* in = band + plane * source_bytes + column + 8 * group * source_stride;
+    const uint8_t* in = band + plane * source_bytes + column + 8 * group * row_step;
     const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33),
                   singles = _mm_set1_epi8(0x55);
     __m128i t[8][8];  // [group][m]: byte c is result row 8 c + m's byte of the group
     for (int g = 0; g < 8; ++g) {
       __m128i* x = t[g];
       for (int i = 0; i < 8; ++i) {
-        x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (8 * g + i) * source_stride));
+        x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (8 * g + i) * row_step));
       }
       // Swaps bit blocks between rows i and i + s: the 4 x 4, then 2 x 2, then single bits.
       const auto swap = [x](int i, int s, __m128i mask) {
-        const __m128i d =
-            _mm_and_si128(_mm_xor_si128(x[i], _mm_srli_epi16(x[i + s], s)), mask);
+        const __m128i d = _mm_and_si128(_mm_xor_si128(x[i], _mm_srli_epi16(x[i + s], s)), mask);
         x[i] = _mm_xor_si128(x[i], d);
         x[i + s] = _mm_xor_si128(x[i + s], _mm_slli_epi16(d, s));
       };
@@ -516,52 +530,71 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   // written once per band (with every source row in one band, once).
   const int padded_rows = 8 * result_bytes;
   const uint32_t strip_rows = 8 * kStripColumnBytes;
+  // Rows of conventional memory lying one after the other are read where they are (they stay
+  // put while the picture lives); only a last group of fewer than eight is copied.
+  const uint8_t* top = RowInPlace(source, 0);
+  const bool in_place =
+      top && RowInPlace(source, h - 1) == top + static_cast<size_t>(h - 1) * source_stride;
+  const int view_groups = in_place ? h / 8 : 0;
+  const auto step = static_cast<ptrdiff_t>(source_stride);
   // Zeroed once: every plane byte of a strip row is built before it is written, and the
   // bytes past the planes stay 0.
   auto* strip = static_cast<uint8_t*>(farheap::AllocateZeroed(strip_rows, result->stride));
   Band band;
   // 16 spare bytes after the band: a tile may read past the last plane's bytes.
-  if (!strip || !AllocateBand(padded_rows, source->stride, 8, 16, &band)) {
+  if (!strip || (8 * view_groups < padded_rows &&
+                 !AllocateBand(padded_rows - 8 * view_groups, source->stride, 8, 16, &band))) {
     farheap::Free(strip);
     return false;
   }
-  for (int first = 0; first < padded_rows; first += band.count) {
-    const int rows = first + band.count <= padded_rows ? band.count : padded_rows - first;
+  const auto result_row = [&](int x) { return clockwise ? x : w - 1 - x; };
+  bool first_pass = true;
+  for (int first = 8 * view_groups; first_pass || first < padded_rows; first_pass = false) {
+    const int rows = band.count < padded_rows - first ? band.count : padded_rows - first;
     for (int k = 0; k < rows; ++k) {
       const int y = clockwise ? h - 1 - (first + k) : first + k;
       uint8_t* row = band.rows + k * source_stride;
       if (y < 0 || y >= h || !ReadRow(source, y, row)) std::memset(row, 0, source_stride);
     }
-    const int groups = rows / 8;
-    const TurnBlocks blocks{band.rows,     source_stride, source_bytes, strip,
-                            result_stride, result_bytes,  first / 8};
+    TurnBlocks parts[2];
+    int part_count = 0;
+    if (first_pass && view_groups > 0) {
+      parts[part_count++] = {clockwise ? top + (h - 1) * step : top,
+                             clockwise ? -step : step,
+                             source_bytes,
+                             strip,
+                             result_stride,
+                             result_bytes,
+                             0,
+                             view_groups,
+                             source->stride};
+    }
+    if (rows > 0) {
+      parts[part_count++] = {band.rows,    step,      source_bytes, strip,  result_stride,
+                             result_bytes, first / 8, rows / 8,     INT_MAX};
+    }
     for (int first_column = 0; first_column < source_bytes; first_column += kStripColumnBytes) {
       const int end_column = first_column + kStripColumnBytes < source_bytes
                                  ? first_column + kStripColumnBytes
                                  : source_bytes;
       const int end_x = 8 * end_column < w ? 8 * end_column : w;
-      const auto result_row = [&](int x) { return clockwise ? x : w - 1 - x; };
       bool readable[strip_rows];
       std::fill(readable, readable + strip_rows, true);
-      if (first > 0) {
+      if (!first_pass) {
         for (int x = 8 * first_column; x < end_x; ++x) {
           const int m = x - 8 * first_column;
           readable[m] = ReadRow(result, result_row(x), strip + m * result_stride);
         }
       }
       for (int plane = 0; plane < kPlanes; ++plane) {
-        int done = 0;
-#if defined(__SSE2__)
-        // Whole tiles; their columns past the source's bytes land in rows not written.
-        for (; done + 8 <= groups; done += 8) blocks.Tile(plane, first_column, done);
-#endif
-        blocks.Scalar(plane, first_column, end_column, done, groups, 0);
+        for (int i = 0; i < part_count; ++i) parts[i].Columns(plane, first_column, end_column);
       }
       for (int x = 8 * first_column; x < end_x; ++x) {
         const int m = x - 8 * first_column;
         if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(x));
       }
     }
+    first += rows;
   }
   farheap::Free(strip);
   return true;
