@@ -5,8 +5,9 @@
 // exactly; with 8, bright foregrounds become bold; without colour, a non-black background
 // becomes reverse video. Code page 437 is shown as the Unicode characters of its glyphs (box
 // drawing, arrows, the ROM's pictures) when the locale speaks UTF-8, and with the terminal's
-// line-drawing set and ASCII otherwise. A terminal smaller than the 80 x 25 screen is told so
-// instead of showing part of it; keys still reach the program meanwhile.
+// line-drawing set and ASCII otherwise; characters typed beyond ASCII arrive as their code
+// page 437 codes. A terminal smaller than the 80 x 25 screen is told so instead of showing part
+// of it; keys still reach the program meanwhile.
 #include <curses.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -385,13 +386,16 @@ void TakeKey(int code) {
     case 27: {
       // Esc alone, or Esc then a character: the terminal's way of sending Alt+character.
       nodelay(stdscr, TRUE);
-      int next = getch();
-      if (next >= 0x21 && next < 0x7F && host_keys::IsTypable(static_cast<char>(next))) {
+      wint_t next = 0;
+      int result = get_wch(&next);
+      if (result == OK && next >= 0x21 && next < 0x7F &&
+          host_keys::IsTypable(static_cast<char>(next))) {
         host_keys::Modifiers alt;
         alt.alt = true;
         Push(Key::kCharacter, static_cast<char>(next), alt);
       } else {
-        if (next != ERR) ungetch(next);
+        if (result == OK) unget_wch(static_cast<wchar_t>(next));
+        if (result == KEY_CODE_YES) ungetch(static_cast<int>(next));
         Push(Key::kEsc, 0, none);
       }
       return;
@@ -413,16 +417,29 @@ void TakeKey(int code) {
   if (code >= KEY_MIN) PushNamedKey(code);
 }
 
+// A key as curses reads it: function keys and ASCII go through TakeKey; a character beyond
+// ASCII is typed as its code page 437 code, as the PC's Alt and numeric-pad entry types it
+// (scan code 0 and the character); one the code page lacks is dropped.
+void TakeInput(int result, wint_t character) {
+  if (result == KEY_CODE_YES || character < 0x80) {
+    TakeKey(static_cast<int>(character));
+    return;
+  }
+  int code = cp437::FromUnicode(static_cast<uint32_t>(character));
+  if (code >= 0x80) keyboard::HostPushKey(static_cast<uint16_t>(code));
+}
+
 // Reads every key the terminal has; waits up to `timeout_ms` for the first one.
 bool ReadKeys(int timeout_ms) {
   timeout(timeout_ms);
-  int code = getch();
-  if (code == ERR) return false;
+  wint_t character = 0;
+  int result = get_wch(&character);
+  if (result == ERR) return false;
   for (;;) {
-    TakeKey(code);
+    TakeInput(result, character);
     nodelay(stdscr, TRUE);
-    code = getch();
-    if (code == ERR) return true;
+    result = get_wch(&character);
+    if (result == ERR) return true;
   }
 }
 
