@@ -675,30 +675,57 @@ namespace {
 constexpr int kLargestTableFactor = 16;
 
 struct RepeatTable {
+  // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
+  // them, so that one fixed-size copy moves it.
   explicit RepeatTable(int repeats) : factor(repeats) {
+    std::memset(entries, 0, sizeof entries);
     for (int value = 0; value < 256; ++value) {
-      uint8_t* bytes = entries + value * factor;
-      std::memset(bytes, 0, factor);
-      for (int bit = 0; bit < 8 * factor; ++bit) {
-        if ((value >> (7 - bit / factor)) & 1)
-          bytes[bit / 8] |= static_cast<uint8_t>(0x80 >> (bit % 8));
+      uint8_t* bytes = entries[value];
+      int bit = 0;
+      for (int m = 0; m < 8; ++m) {
+        const bool set = (value >> (7 - m)) & 1;
+        for (int q = 0; q < factor; ++q, ++bit) {
+          if (set) bytes[bit >> 3] |= static_cast<uint8_t>(0x80 >> (bit & 7));
+        }
       }
     }
   }
   void Build(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) const {
+    switch (factor) {
+      case 1:
+        return Build<1>(in, in_bytes, out, out_bytes, out_width);
+      case 2:
+        return Build<2>(in, in_bytes, out, out_bytes, out_width);
+      case 4:
+        return Build<4>(in, in_bytes, out, out_bytes, out_width);
+      case 8:
+        return Build<8>(in, in_bytes, out, out_bytes, out_width);
+      default:
+        if (factor < 8) return Build<8>(in, in_bytes, out, out_bytes, out_width);
+        return Build<kLargestTableFactor>(in, in_bytes, out, out_bytes, out_width);
+    }
+  }
+  // Copies `kCopy` bytes of each entry (at least the factor; the next entry overwrites the
+  // rest) while they stay inside the plane row, then the last entries byte by byte.
+  template <int kCopy>
+  void Build(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) const {
+    const int step = factor;  // held apart from the rows being written
+    const int whole = out_bytes >= kCopy ? (out_bytes - kCopy) / step + 1 : 0;
+    const int end = whole < in_bytes ? whole : in_bytes;
     for (int plane = 0; plane < kPlanes; ++plane) {
       const uint8_t* source = in + plane * in_bytes;
       uint8_t* row = out + plane * out_bytes;
-      int j = 0;
-      for (int i = 0; i < in_bytes && j < out_bytes; ++i) {
-        const uint8_t* bytes = entries + source[i] * factor;
-        for (int q = 0; q < factor && j < out_bytes; ++q) row[j++] = bytes[q];
+      int i = 0, j = 0;
+      for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
+      for (; i < in_bytes && j < out_bytes; ++i) {
+        const uint8_t* bytes = entries[source[i]];
+        for (int q = 0; q < step && j < out_bytes; ++q) row[j++] = bytes[q];
       }
       row[out_bytes - 1] &= LastByteMask(out_width);  // what the source's spare bits gave
     }
   }
   int factor;
-  uint8_t entries[256 * kLargestTableFactor];
+  uint8_t entries[256][kLargestTableFactor];
 };
 
 // Any other column table: the source row spread to one byte per pixel (bit k from plane k),

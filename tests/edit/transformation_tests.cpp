@@ -176,8 +176,9 @@ TEST_P(TransformationComputations, ScalePicksTheNearestSourcePixels) {
   struct Factors {
     double x, y;
   };
-  const Factors kFactors[] = {{2.0, 2.0}, {1.0, 1.0},  {0.5, 0.5}, {3.0, 1.0}, {1.0, 3.0},
-                              {1.5, 0.7}, {10.0, 0.1}, {0.3, 2.5}, {7.0, 7.0}};
+  const Factors kFactors[] = {{2.0, 2.0}, {1.0, 1.0}, {0.5, 0.5},  {3.0, 1.0},
+                              {1.0, 3.0}, {1.5, 0.7}, {10.0, 0.1}, {0.3, 2.5},
+                              {7.0, 7.0}, {4.0, 1.0}, {8.0, 0.5}};
   for (const Size size : kSizes) {
     for (const Factors factors : kFactors) {
       const auto width = static_cast<int>(size.width * factors.x);
