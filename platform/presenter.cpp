@@ -106,11 +106,11 @@ void RenderPlain(uint32_t* rgb, const uint32_t colours[16]) {
 }
 
 #if TSYE_PRESENTER_AVX2
-// Eight words (64 pixels) a step. The four plane bytes of each word are spread into nibbles
-// by gathers from the same table as the plain path; the nibbles become one colour index per
-// byte; three byte shuffles look up blue, green and red of all 32 indices of a register at
-// once, and unpacking puts them together as 0x00RRGGBB pixels, which a lane swap puts back
-// into the order of the words.
+// Eight words (64 pixels) a step. Each plane byte's two nibbles are spread into pixel pairs
+// by byte shuffles through the plain path's table, and the planes put side by side give the
+// same nibbles as there; the nibbles become one colour index per byte; three byte shuffles look up
+// blue, green and red of all 32 indices of a register at once, and unpacking puts them together as
+// 0x00RRGGBB pixels, which a lane swap puts back into the order of the words.
 struct ChannelTables {
   __m256i blue, green, red;
 };
@@ -137,6 +137,15 @@ __attribute__((target("avx2"))) inline void StoreIndices(const ChannelTables& ta
                       _mm256_permute2x128_si256(p2, p3, 0x31));
 }
 
+// Per word, the four planes' bytes of one pixel pair (bits 0 and 4) side by side into one
+// byte: plane p's bits moved up by p, as the plain path ORs the spread planes.
+__attribute__((target("avx2"))) inline __m256i PairByte(__m256i planes, __m256i byte_mask) {
+  const __m256i combined = _mm256_or_si256(
+      _mm256_or_si256(planes, _mm256_srli_epi32(planes, 7)),
+      _mm256_or_si256(_mm256_srli_epi32(planes, 14), _mm256_srli_epi32(planes, 21)));
+  return _mm256_and_si256(combined, byte_mask);
+}
+
 __attribute__((target("avx2"))) void RenderVector(uint32_t* rgb, const uint32_t colours[16]) {
   alignas(32) uint8_t blue[32], green[32], red[32];
   for (int i = 0; i < 32; ++i) {
@@ -150,16 +159,28 @@ __attribute__((target("avx2"))) void RenderVector(uint32_t* rgb, const uint32_t 
   tables.red = _mm256_load_si256(reinterpret_cast<const __m256i*>(red));
   const __m256i byte_mask = _mm256_set1_epi32(0xFF);
   const __m256i nibble_mask = _mm256_set1_epi8(0x0F);
-  const int* spread = reinterpret_cast<const int*>(kSpread.nibbles);
+  // A plane's nibble of four pixels -> the bits of its first two pixels (bits 0 and 4) and
+  // of its last two, as the spread table has them.
+  alignas(32) uint8_t first[32], second[32];
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t spread = kSpread.nibbles[(i & 15) << 4];  // the nibble as pixels 0..3
+    first[i] = static_cast<uint8_t>(spread);
+    second[i] = static_cast<uint8_t>(spread >> 8);
+  }
+  const __m256i first_pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(first));
+  const __m256i second_pair = _mm256_load_si256(reinterpret_cast<const __m256i*>(second));
   const uint32_t* words = vga::PlaneWords();
   for (int i = 0; i < kWordsPerFrame; i += 8) {
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + i));
-    __m256i nibbles = _mm256_i32gather_epi32(spread, _mm256_and_si256(w, byte_mask), 4);
-    for (int plane = 1; plane < 4; ++plane) {
-      const __m256i index = _mm256_and_si256(_mm256_srli_epi32(w, 8 * plane), byte_mask);
-      const __m256i spread_plane = _mm256_i32gather_epi32(spread, index, 4);
-      nibbles = _mm256_or_si256(nibbles, _mm256_sll_epi32(spread_plane, _mm_cvtsi32_si128(plane)));
-    }
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(w, 4), nibble_mask);
+    const __m256i low = _mm256_and_si256(w, nibble_mask);
+    const __m256i nibbles = _mm256_or_si256(
+        _mm256_or_si256(
+            PairByte(_mm256_shuffle_epi8(first_pair, high), byte_mask),
+            _mm256_slli_epi32(PairByte(_mm256_shuffle_epi8(second_pair, high), byte_mask), 8)),
+        _mm256_or_si256(
+            _mm256_slli_epi32(PairByte(_mm256_shuffle_epi8(first_pair, low), byte_mask), 16),
+            _mm256_slli_epi32(PairByte(_mm256_shuffle_epi8(second_pair, low), byte_mask), 24)));
     // Even pixels in the low nibbles, odd ones in the high: one index per byte, in order.
     const __m256i even = _mm256_and_si256(nibbles, nibble_mask);
     const __m256i odd = _mm256_and_si256(_mm256_srli_epi32(nibbles, 4), nibble_mask);
