@@ -223,6 +223,9 @@ void InterleaveRun(uint32_t* words, const uint8_t* const planes[4], size_t count
     _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
     _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
+    // The last block ends at the row's end, overlapping the one before: its words come out
+    // the same twice, and no byte is left to the slow loop.
+    if (i + 16 < count && i + 32 > count) i = count - 32;
   }
 #endif
   for (; i < count; ++i) {
@@ -252,6 +255,7 @@ void DeinterleaveRun(const uint32_t* words, uint8_t* const planes[4], size_t cou
     if (planes[1]) store(1, 8);
     if (planes[2]) store(2, 16);
     if (planes[3]) store(3, 24);
+    if (i + 16 < count && i + 32 > count) i = count - 32;  // an overlapping last block
   }
 #endif
   for (int p = 0; p < 4; ++p) {
