@@ -123,13 +123,13 @@ bool SetGradient() {
     if (flags & kHitButton) {
       if (PressedButton(&dialog, point) == &ok.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(window, point));
       if (!box) continue;
       PressCheckBox(box);
       angle = SelectInGroup(boxes, kAngles, angle, &box->header);
       state.gradient.angle = kAngleDegrees[angle];
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(window, point));
+      auto* field = As<EditFieldControl>(FindEditField(window, point));
       if (field) ActivateEditField(field);
       CorrectLimitFields(&minimum_field, &maximum_field, &minimum, &maximum);
       ShowFieldNumber(&minimum_field, kLimitBytes, minimum);

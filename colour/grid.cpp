@@ -82,7 +82,7 @@ bool GridSetup() {
     if (flags & kHitButton) {
       if (PressedButton(&dialog, point) == &ok.header) break;
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(window, point));
+      auto* field = As<EditFieldControl>(FindEditField(window, point));
       if (field && ActivateEditField(field)) DrawEditField(field);
     } else {
       Beep();

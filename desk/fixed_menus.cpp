@@ -7,6 +7,7 @@
 #include "colour/palette.h"
 #include "desk/about.h"
 #include "desk/clipboard_viewer.h"
+#include "desk/help_viewer.h"
 #include "documents/document.h"
 #include "documents/get_info.h"
 #include "documents/save_screen.h"
@@ -19,7 +20,6 @@ namespace {
 
 // Commands whose owners are not part of the program yet: they keep their items, marks and hot
 // keys and do nothing when chosen.
-bool HelpViewer(uint16_t) { return false; }
 
 // The commands that exist, under the menu's handler form.
 bool ClipboardViewer(uint16_t) { return ShowClipboard(); }
@@ -37,6 +37,7 @@ bool Scale(uint16_t) { return ScaleSelection(); }
 bool Smudge(uint16_t) { return SmudgeSelection(); }
 bool SaveScreenCommand(uint16_t) { return SaveScreen(); }
 bool AboutCommand(uint16_t) { return AboutBox(); }
+bool HelpViewer(uint16_t) { return ShowHelp(); }
 bool NewCommand(uint16_t) { return NewDocument(); }
 bool OpenCommand(uint16_t) { return OpenDocument(); }
 bool CloseCommand(uint16_t) { return CloseDocument(); }

@@ -137,6 +137,7 @@ bool RunNewDialog(NewChoice* choice) {
     Beep();
     return false;
   }
+  WindowCloser closer(&window);
   const int16_t left = inner.left + 8;
   ButtonControl ok;
   ButtonControl cancel;
@@ -197,7 +198,7 @@ bool RunNewDialog(NewChoice* choice) {
       }
       if (pressed == &cancel.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (!box) continue;
       PressCheckBox(box);
       for (int i = 0; i < kChoices; ++i) {
@@ -209,13 +210,12 @@ bool RunNewDialog(NewChoice* choice) {
         DrawCheckBox(&boxes[i]);
       }
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&window, point));
       if (field && ActivateEditField(field)) DrawEditField(field);
     } else {
       Beep();
     }
   }
-  CloseWindow(&window);
   choice->width = std::strtol(width_text, nullptr, 10);
   choice->height = std::strtol(height_text, nullptr, 10);
   choice->planes = chosen + 1;

@@ -208,17 +208,14 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
   // The picture's rows are stored a stride long, the row size rounded up to 16, and a row is
   // written back whole: the line buffer is a stride long too, its unused planes zero.
   const uint32_t stride = (row_size + 15u) & ~15u;
-  auto* line = static_cast<uint8_t*>(farheap::AllocateZeroed(stride, 1));
+  farheap::Owned<uint8_t> line(stride, true);
   if (!line) return kTsyeNoMemory;
   ImageBuffer* picture =
       AllocatePicture(rounded, static_cast<uint16_t>(height), plane_bytes, row_size, bits, 0);
-  if (!picture) {
-    farheap::Free(line);
-    return kTsyeNoMemory;
-  }
+  if (!picture) return kTsyeNoMemory;
 
   SetBusyPointer();
-  state.load = {picture,     line, loaded->map, rounded, static_cast<uint16_t>(height), bits,
+  state.load = {picture,     line.get(), loaded->map, rounded, static_cast<uint16_t>(height), bits,
                 plane_bytes, 0};
   OpenProgressWindow(FileNamePart(path));
   uint16_t result;
@@ -229,7 +226,6 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
   if (result != 0) picture = FreePicture(picture);
   CloseProgressWindow();
   SetArrowPointer();
-  farheap::Free(line);
   state.load = {};
   loaded->picture = picture;
   return result;

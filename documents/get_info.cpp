@@ -96,6 +96,7 @@ bool GetInfo() {
     Beep();
     return false;
   }
+  WindowCloser closer(&window);
   uint8_t info[kTsyeInfoRecordSize] = {};
   const uint16_t result = driver->information(info, full);
 
@@ -146,14 +147,12 @@ bool GetInfo() {
   SetButtonRect(&ok.rect, MessageText(kMsgOk), left, static_cast<int16_t>(inner.bottom - 23));
   AddButton(&window, &ok, MessageText(kMsgOk), kEnabled);
   RunUntilOk(&window, &ok);
-  CloseWindow(&window);
   return result == 0;
 }
 
 bool SetFileType() {
   const int count = FormatCount();
-  auto* buttons = static_cast<CheckBoxControl*>(
-      farheap::Allocate(sizeof(CheckBoxControl) * static_cast<uint32_t>(count > 0 ? count : 1)));
+  farheap::Owned<CheckBoxControl> buttons(static_cast<uint32_t>(count > 0 ? count : 1));
   if (!buttons) {
     ShowError(kTsyeNoMemory);
     return false;
@@ -162,9 +161,9 @@ bool SetFileType() {
   const Rect inner = {48, 56, 300, static_cast<int16_t>(120 + 20 * count)};
   if (!OpenWindow(&window, inner, kDialogStyle)) {
     Beep();
-    farheap::Free(buttons);
     return false;
   }
+  WindowCloser closer(&window);
   const int16_t left = inner.left + 8;
   StaticTextControl title;
   AddStaticText(&window, &title, left, inner.top + 10, MessageText(kMsgSetFileType), kEnabled);
@@ -193,10 +192,10 @@ bool SetFileType() {
     if (flags & kHitButton) {
       if (PressButton(FindButton(&window, point)) == &ok.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (!box) continue;
       PressCheckBox(box);
-      const int chosen = static_cast<int>(box - buttons);
+      const int chosen = static_cast<int>(box - buttons.get());
       if (chosen != current) {
         buttons[current].checked = 0;
         DrawCheckBox(&buttons[current]);
@@ -210,7 +209,5 @@ bool SetFileType() {
       Beep();
     }
   }
-  CloseWindow(&window);
-  farheap::Free(buttons);
   return true;
 }

@@ -225,14 +225,14 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
         break;
       }
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (box) {
         PressCheckBox(box);
         box->checked = box->checked ? 0 : 0xFF;
         DrawCheckBox(box);
       }
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&window, point));
       if (field && ActivateEditField(field)) {
         if (!anamorphic.checked) {
           const double value = std::atof(field->text);

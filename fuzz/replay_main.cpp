@@ -14,7 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  LLVMFuzzerTestOneInput(nullptr, 0);
+  // As the fuzzer does, an empty input still comes with a valid pointer.
+  static const uint8_t kNothing[1] = {0};
+  LLVMFuzzerTestOneInput(kNothing, 0);
   int replayed = 0;
   for (int i = 1; i < argc; ++i) {
     std::error_code error;
@@ -31,7 +33,7 @@ int main(int argc, char** argv) {
                                 std::istreambuf_iterator<char>());
       std::printf("%s\n", path.c_str());
       std::fflush(stdout);
-      LLVMFuzzerTestOneInput(data.data(), data.size());
+      LLVMFuzzerTestOneInput(data.empty() ? kNothing : data.data(), data.size());
       ++replayed;
     }
   }

@@ -52,10 +52,6 @@ bool IsTypable(char character);
 // prefixes alt+ ctrl+ shift+. Returns false for anything else.
 bool ParseKeyName(std::string_view name, Key* key, char* character, Modifiers* modifiers);
 
-// The next character of UTF-8 text from byte `*at` on, moving `*at` past it. False (with `*at`
-// past the bad byte) for a malformed or overlong sequence.
-bool NextUtf8Character(std::string_view text, size_t* at, uint32_t* character);
-
 // The BIOS code of a character typed as text: its key's code for what the US layout types,
 // else scan code 0 with the character's code page 437 code (as Alt and the number pad
 // enter it), or 0 when the PC has no such character.

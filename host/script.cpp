@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/code_page_437.h"
 #include "platform/keyboard.h"
 
 namespace script {
@@ -213,7 +214,7 @@ bool ParseLine(const Words& words, const LineError& fail, Command* command) {
         // Beyond ASCII: the character's code page 437 code, as Alt and the number pad type it.
         uint32_t character = 0;
         const size_t start = at;
-        const bool valid = host_keys::NextUtf8Character(text, &at, &character);
+        const bool valid = cp437::NextUtf8Character(text, &at, &character);
         stroke.code = valid ? host_keys::TypedCharacterCode(character) : 0;
         if (stroke.code == 0) {
           return fail("no key types the character \"" +

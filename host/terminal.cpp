@@ -5,8 +5,9 @@
 // exactly; with 8, bright foregrounds become bold; without colour, a non-black background
 // becomes reverse video. Code page 437 is shown as the Unicode characters of its glyphs (box
 // drawing, arrows, the ROM's pictures) when the locale speaks UTF-8, and with the terminal's
-// line-drawing set and ASCII otherwise. A terminal smaller than the 80 x 25 screen is told so
-// instead of showing part of it; keys still reach the program meanwhile.
+// line-drawing set and ASCII otherwise; characters typed beyond ASCII arrive as their code
+// page 437 codes. A terminal smaller than the 80 x 25 screen is told so instead of showing part
+// of it; keys still reach the program meanwhile.
 #include <curses.h>
 #include <langinfo.h>
 #include <unistd.h>
@@ -47,14 +48,14 @@ Terminal term;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-// Colour pairs are numbered densely, leaving out a foreground equal to its background (such
-// a cell shows only its background, drawn as a blank): 56 pairs for 8 colours, which fits the
-// 64 that terminals of 8 colours offer, and 120 for 16.
+// Colour pair numbers: background times the number of foregrounds plus the foreground, so 64
+// pairs for 8 colours (what terminals of 8 colours offer) and 128 for 16. Pair 0, black on
+// black, is the terminal's own and never defined: such a cell shows only its background and is
+// drawn as a blank in the terminal's colours.
 int ForegroundCount() { return term.colours == Colours::kSixteen ? 16 : 8; }
 
 short PairNumber(int background, int foreground) {
-  int slot = foreground < background ? foreground : foreground - 1;
-  return static_cast<short>(1 + background * (ForegroundCount() - 1) + slot);
+  return static_cast<short>(background * ForegroundCount() + foreground);
 }
 
 short CursesForeground(int foreground) {
@@ -64,16 +65,16 @@ short CursesForeground(int foreground) {
 void SetUpColours() {
   term.colours = Colours::kNone;
   if (!has_colors() || start_color() == ERR) return;
-  if (COLORS >= 16 && COLOR_PAIRS > 8 * 15) {
+  if (COLORS >= 16 && COLOR_PAIRS >= 8 * 16) {
     term.colours = Colours::kSixteen;
-  } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 7) {
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
     term.colours = Colours::kEight;
   } else {
     return;
   }
   for (int background = 0; background < 8; ++background)
     for (int foreground = 0; foreground < ForegroundCount(); ++foreground)
-      if (foreground != background)
+      if (PairNumber(background, foreground) != 0)
         init_pair(PairNumber(background, foreground), CursesForeground(foreground),
                   kCursesColour[background]);
 }
@@ -83,27 +84,20 @@ void SetUpColours() {
 attr_t AttributeOf(uint8_t attribute, bool* blank) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;
-  *blank = false;
   switch (term.colours) {
     case Colours::kSixteen:
-      if (foreground == background) {
-        *blank = true;
-        foreground = background ^ 7;
-      }
+      *blank = foreground == background;
       return COLOR_PAIR(PairNumber(background, foreground));
     case Colours::kEight: {
+      // Bright foregrounds are bold, which most terminals show brighter.
       attr_t bold = foreground & 8 ? A_BOLD : A_NORMAL;
-      foreground &= 7;
-      if (foreground == background) {
-        // Bright on the same colour still shows (bold is brighter); plain does not.
-        if (!bold) *blank = true;
-        foreground = background ^ 7;
-      }
-      return COLOR_PAIR(PairNumber(background, foreground)) | bold;
+      *blank = foreground == background;
+      return COLOR_PAIR(PairNumber(background, foreground & 7)) | bold;
     }
     case Colours::kNone:
       break;
   }
+  *blank = false;
   attr_t plain = A_NORMAL;
   if (background != 0) plain |= A_REVERSE;
   if (foreground & 8) plain |= A_BOLD;
@@ -392,13 +386,16 @@ void TakeKey(int code) {
     case 27: {
       // Esc alone, or Esc then a character: the terminal's way of sending Alt+character.
       nodelay(stdscr, TRUE);
-      int next = getch();
-      if (next >= 0x21 && next < 0x7F && host_keys::IsTypable(static_cast<char>(next))) {
+      wint_t next = 0;
+      int result = get_wch(&next);
+      if (result == OK && next >= 0x21 && next < 0x7F &&
+          host_keys::IsTypable(static_cast<char>(next))) {
         host_keys::Modifiers alt;
         alt.alt = true;
         Push(Key::kCharacter, static_cast<char>(next), alt);
       } else {
-        if (next != ERR) ungetch(next);
+        if (result == OK) unget_wch(static_cast<wchar_t>(next));
+        if (result == KEY_CODE_YES) ungetch(static_cast<int>(next));
         Push(Key::kEsc, 0, none);
       }
       return;
@@ -420,16 +417,29 @@ void TakeKey(int code) {
   if (code >= KEY_MIN) PushNamedKey(code);
 }
 
+// A key as curses reads it: function keys and ASCII go through TakeKey; a character beyond
+// ASCII is typed as its code page 437 code, as the PC's Alt and numeric-pad entry types it
+// (scan code 0 and the character); one the code page lacks is dropped.
+void TakeInput(int result, wint_t character) {
+  if (result == KEY_CODE_YES || character < 0x80) {
+    TakeKey(static_cast<int>(character));
+    return;
+  }
+  int code = cp437::FromUnicode(static_cast<uint32_t>(character));
+  if (code >= 0x80) keyboard::HostPushKey(static_cast<uint16_t>(code));
+}
+
 // Reads every key the terminal has; waits up to `timeout_ms` for the first one.
 bool ReadKeys(int timeout_ms) {
   timeout(timeout_ms);
-  int code = getch();
-  if (code == ERR) return false;
+  wint_t character = 0;
+  int result = get_wch(&character);
+  if (result == ERR) return false;
   for (;;) {
-    TakeKey(code);
+    TakeInput(result, character);
     nodelay(stdscr, TRUE);
-    code = getch();
-    if (code == ERR) return true;
+    result = get_wch(&character);
+    if (result == ERR) return true;
   }
 }
 

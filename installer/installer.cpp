@@ -12,6 +12,10 @@ namespace {
 
 enum class Ending { kSave, kAbort };
 
+// With the library open, which is opened only after TSYE.RES (and TSYE.RES stays open but for
+// a failure to open it again after it was replaced).
+bool PrintersPageOffered(const Installer& state) { return state.library && state.resources; }
+
 void ShowPageSelector(const Installer& state) {
   console::SetAttribute(kNormal);
   console::Clear();
@@ -24,7 +28,7 @@ void ShowPageSelector(const Installer& state) {
   };
   const Choice choices[] = {
       {10, " F1: ", "RUN TIME DEFAULTS ", true},
-      {11, " F2: ", "EDIT PRINTERS", state.library != 0},
+      {11, " F2: ", "EDIT PRINTERS", PrintersPageOffered(state)},
       {13, " F9: ", "ABORT", true},
       {14, "F10: ", "SAVE CONFIGURATION", true},
   };
@@ -47,7 +51,7 @@ Ending RunPageSelector(Installer* state) {
         RunSettingsPage(state);
         break;
       case kKeyF2:
-        if (state->library) RunPrintersPage(state);
+        if (PrintersPageOffered(*state)) RunPrintersPage(state);
         break;
       case kKeyF9:
         return Ending::kAbort;

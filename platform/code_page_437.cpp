@@ -288,4 +288,37 @@ int FromUnicode(uint32_t character) {
   return found->second;
 }
 
+bool NextUtf8Character(std::string_view text, size_t* at, uint32_t* character) {
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+  const uint8_t lead = byte(*at);
+  int extra = 0;
+  uint32_t value = 0, minimum = 0;
+  if (lead < 0x80) {
+    *character = lead;
+    ++*at;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, value = lead & 0x1Fu, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, value = lead & 0x0Fu, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, value = lead & 0x07u, minimum = 0x10000;
+  } else {
+    ++*at;
+    return false;
+  }
+  size_t i = *at + 1;
+  for (int k = 0; k < extra; ++k, ++i) {
+    if (i >= text.size() || (byte(i) & 0xC0) != 0x80) {
+      *at = i;
+      return false;
+    }
+    value = (value << 6) | (byte(i) & 0x3Fu);
+  }
+  *at = i;
+  if (value < minimum || value > 0x10FFFF) return false;
+  *character = value;
+  return true;
+}
+
 }  // namespace cp437

@@ -1,7 +1,9 @@
 // The PC's character set: code page 437 codes and the Unicode characters they show.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace cp437 {
 
@@ -12,5 +14,9 @@ extern const uint16_t kUnicode[256];
 // The code 32..255 that shows the character, or -1 when the code page has none. The control
 // range (below U+0020) is never a typed character and gives -1.
 int FromUnicode(uint32_t character);
+
+// The next character of UTF-8 text from byte `*at` on, moving `*at` past it. False (with `*at`
+// past the bad byte) for a malformed or overlong sequence.
+bool NextUtf8Character(std::string_view text, size_t* at, uint32_t* character);
 
 }  // namespace cp437

@@ -3,6 +3,7 @@
 // "free conventional memory" the image store and the About box read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace farheap {
@@ -13,5 +14,32 @@ void Free(void* block);                               // farfree; null is ignore
 uint32_t CoreLeft();  // capacity - bytes in use (block headers count too)
 uint32_t BytesInUse();
 void SetCapacityKb(uint32_t kilobytes);  // for tests and the machine's start
+
+// A block of `count` T owned by a scope: freed when the owner goes, on every path out of the
+// scope, unless Release hands it on. Empty (false) when the memory was not there.
+template <typename T = uint8_t>
+class Owned {
+ public:
+  explicit Owned(uint32_t count, bool zeroed = false) {
+    if (count <= UINT32_MAX / sizeof(T)) {
+      const auto bytes = static_cast<uint32_t>(count * sizeof(T));
+      block_ = static_cast<T*>(zeroed ? AllocateZeroed(bytes, 1) : Allocate(bytes));
+    }
+  }
+  ~Owned() { Free(block_); }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  explicit operator bool() const { return block_ != nullptr; }
+  T* get() const { return block_; }
+  T& operator[](size_t i) const { return block_[i]; }
+  T* Release() {
+    T* block = block_;
+    block_ = nullptr;
+    return block;
+  }
+
+ private:
+  T* block_ = nullptr;
+};
 
 }  // namespace farheap

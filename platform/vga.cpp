@@ -65,7 +65,7 @@ enum GraphicsIndex : uint8_t {
 
 // The registers start in the state of a mode set (map mask 15, read map 0, write mode 0,
 // bit mask FFh), so the adapter works before anyone calls Reset.
-struct Adapter {
+struct State {
   uint32_t latches = 0;
   // Register values as the program wrote them and their expanded forms.
   uint8_t map_mask = 15;
@@ -82,8 +82,8 @@ struct Adapter {
   uint64_t unemulated_uses = 0;
 };
 
-Adapter adapter;
-// Video memory: one word per address, plane p in byte p. Kept out of `adapter` so that it
+State state;
+// Video memory: one word per address, plane p in byte p. Kept out of `state` so that it
 // is zero-initialised storage rather than initialised data.
 uint32_t video_memory[kPlaneBytes];
 
@@ -101,12 +101,12 @@ constexpr uint32_t kColourWords[16] = {
     ExpandPlaneBits(8),  ExpandPlaneBits(9),  ExpandPlaneBits(10), ExpandPlaneBits(11),
     ExpandPlaneBits(12), ExpandPlaneBits(13), ExpandPlaneBits(14), ExpandPlaneBits(15)};
 
-uint8_t CurrentWriteMode() { return adapter.mode.WriteMode(); }
+uint8_t CurrentWriteMode() { return state.mode.WriteMode(); }
 
 // A mode value asking for write mode 3 or read mode 1 is counted as it is set.
 void SetMode(uint8_t value) {
-  adapter.mode.value = value;
-  if (adapter.mode.WriteMode() == 3 || adapter.mode.ReadMode() == 1) ++adapter.unemulated_uses;
+  state.mode.value = value;
+  if (state.mode.WriteMode() == 3 || state.mode.ReadMode() == 1) ++state.unemulated_uses;
 }
 
 // Step 1 and 2 of a write: the word that the enabled planes receive.
@@ -114,7 +114,7 @@ uint32_t WriteResult(uint8_t value) {
   uint32_t data;
   switch (CurrentWriteMode()) {
     case 1:
-      return adapter.latches;
+      return state.latches;
     case 2:
       data = kColourWords[value & 15];
       break;
@@ -122,20 +122,20 @@ uint32_t WriteResult(uint8_t value) {
       data = Repeat(value);
       break;
   }
-  return (data & adapter.bit_mask_word) | (adapter.latches & ~adapter.bit_mask_word);
+  return (data & state.bit_mask_word) | (state.latches & ~state.bit_mask_word);
 }
 
 void StoreWord(uint32_t offset, uint32_t result) {
   uint32_t& word = video_memory[offset & kOffsetMask];
-  word = (word & ~adapter.map_mask_word) | (result & adapter.map_mask_word);
+  word = (word & ~state.map_mask_word) | (result & state.map_mask_word);
 }
 
 // WriteBytes for one run that does not cross the end of the segment.
 void WriteRun(uint32_t* words, const uint8_t* source, size_t count) {
-  const uint32_t keep = ~adapter.map_mask_word;
-  const uint32_t enabled = adapter.map_mask_word;
+  const uint32_t keep = ~state.map_mask_word;
+  const uint32_t enabled = state.map_mask_word;
   const uint8_t mode = CurrentWriteMode();
-  if (mode == 0 && adapter.bit_mask == 0xFF) {
+  if (mode == 0 && state.bit_mask == 0xFF) {
     size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen CPU bytes at a time: each byte repeated into the four bytes of its word by
@@ -161,12 +161,12 @@ void WriteRun(uint32_t* words, const uint8_t* source, size_t count) {
     return;
   }
   if (mode == 1) {
-    const uint32_t stored = adapter.latches & enabled;
+    const uint32_t stored = state.latches & enabled;
     for (size_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | stored;
     return;
   }
-  const uint32_t data_bits = adapter.bit_mask_word & enabled;
-  const uint32_t latched = adapter.latches & ~adapter.bit_mask_word & enabled;
+  const uint32_t data_bits = state.bit_mask_word & enabled;
+  const uint32_t latched = state.latches & ~state.bit_mask_word & enabled;
   if (mode == 2) {
     for (size_t i = 0; i < count; ++i) {
       words[i] = (words[i] & keep) | (kColourWords[source[i] & 15] & data_bits) | latched;
@@ -179,13 +179,13 @@ void WriteRun(uint32_t* words, const uint8_t* source, size_t count) {
 }
 
 void FillRun(uint32_t* words, uint8_t value, size_t count) {
-  const uint32_t keep = ~adapter.map_mask_word;
-  const uint32_t stored = WriteResult(value) & adapter.map_mask_word;
+  const uint32_t keep = ~state.map_mask_word;
+  const uint32_t stored = WriteResult(value) & state.map_mask_word;
   for (size_t i = 0; i < count; ++i) words[i] = (words[i] & keep) | stored;
 }
 
 void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
-  const unsigned shift = adapter.read_shift;
+  const unsigned shift = state.read_shift;
   size_t i = 0;
 #if defined(__SSE2__)
   // Sixteen words at a time: the selected plane's byte shifted down and the four vectors
@@ -285,16 +285,16 @@ void ForEachRun(uint32_t offset, size_t count, Run run) {
 void OutPort(uint16_t port, uint8_t value) {
   switch (port) {
     case 0x3C4:
-      adapter.sequencer_index = value;
+      state.sequencer_index = value;
       break;
     case 0x3C5:
-      if (adapter.sequencer_index == 2) SetMapMask(value);
+      if (state.sequencer_index == 2) SetMapMask(value);
       break;
     case 0x3CE:
-      adapter.graphics_index = value;
+      state.graphics_index = value;
       break;
     case 0x3CF:
-      switch (adapter.graphics_index) {
+      switch (state.graphics_index) {
         case kReadMapSelect:
           SetReadMap(value);
           break;
@@ -309,7 +309,7 @@ void OutPort(uint16_t port, uint8_t value) {
         case kDataRotate:
           // Zero is what a mode set leaves there; anything else changes writes in a way the
           // adapter does not emulate.
-          if (value != 0) ++adapter.unemulated_uses;
+          if (value != 0) ++state.unemulated_uses;
           break;
         default:
           break;
@@ -323,19 +323,19 @@ void OutPort(uint16_t port, uint8_t value) {
 uint8_t InPort(uint16_t port) {
   switch (port) {
     case 0x3C4:
-      return adapter.sequencer_index;
+      return state.sequencer_index;
     case 0x3C5:
-      return adapter.sequencer_index == 2 ? adapter.map_mask : 0;
+      return state.sequencer_index == 2 ? state.map_mask : 0;
     case 0x3CE:
-      return adapter.graphics_index;
+      return state.graphics_index;
     case 0x3CF:
-      switch (adapter.graphics_index) {
+      switch (state.graphics_index) {
         case kReadMapSelect:
-          return adapter.read_map;
+          return state.read_map;
         case kGraphicsMode:
-          return adapter.mode.value;
+          return state.mode.value;
         case kBitMask:
-          return adapter.bit_mask;
+          return state.bit_mask;
         default:
           return 0;
       }
@@ -345,45 +345,45 @@ uint8_t InPort(uint16_t port) {
 }
 
 void SetMapMask(uint8_t mask) {
-  adapter.map_mask = mask & 15;
-  adapter.map_mask_word = ExpandPlaneBits(mask & 15);
+  state.map_mask = mask & 15;
+  state.map_mask_word = ExpandPlaneBits(mask & 15);
 }
 
 void SetReadMap(uint8_t plane) {
-  adapter.read_map = plane & 3;
-  adapter.read_shift = 8u * adapter.read_map;
+  state.read_map = plane & 3;
+  state.read_shift = 8u * state.read_map;
 }
 
 void SetWriteMode(uint8_t mode) {
-  adapter.mode.SetWriteMode(mode);
-  if (adapter.mode.WriteMode() == 3) ++adapter.unemulated_uses;
+  state.mode.SetWriteMode(mode);
+  if (state.mode.WriteMode() == 3) ++state.unemulated_uses;
 }
 
 void SetBitMask(uint8_t mask) {
-  adapter.bit_mask = mask;
-  adapter.bit_mask_word = Repeat(mask);
+  state.bit_mask = mask;
+  state.bit_mask_word = Repeat(mask);
 }
 
 void ResetRegisters() {
   SetMapMask(15);
   SetReadMap(0);
-  adapter.mode = ModeRegister{};
+  state.mode = ModeRegister{};
   SetBitMask(0xFF);
 }
 
-uint8_t MapMask() { return adapter.map_mask; }
-uint8_t ReadMap() { return adapter.read_map; }
+uint8_t MapMask() { return state.map_mask; }
+uint8_t ReadMap() { return state.read_map; }
 uint8_t WriteMode() { return CurrentWriteMode(); }
-uint8_t BitMask() { return adapter.bit_mask; }
+uint8_t BitMask() { return state.bit_mask; }
 
 uint8_t Read(uint32_t offset) {
-  adapter.latches = video_memory[offset & kOffsetMask];
-  return static_cast<uint8_t>(adapter.latches >> adapter.read_shift);
+  state.latches = video_memory[offset & kOffsetMask];
+  return static_cast<uint8_t>(state.latches >> state.read_shift);
 }
 
 void Write(uint32_t offset, uint8_t value) {
   StoreWord(offset, WriteResult(value));
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 void ReadBytes(uint32_t offset, uint8_t* dest, size_t count) {
@@ -391,7 +391,7 @@ void ReadBytes(uint32_t offset, uint8_t* dest, size_t count) {
   ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
     ReadRun(video_memory + first, dest + at, length);
   });
-  adapter.latches = video_memory[(offset + count - 1) & kOffsetMask];
+  state.latches = video_memory[(offset + count - 1) & kOffsetMask];
 }
 
 void WriteBytes(uint32_t offset, const uint8_t* source, size_t count) {
@@ -399,12 +399,12 @@ void WriteBytes(uint32_t offset, const uint8_t* source, size_t count) {
   ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
     WriteRun(video_memory + first, source + at, length);
   });
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t count) {
   static const uint8_t kZeros[4 * kBytesPerRow] = {};
-  const bool plain = CurrentWriteMode() == 0 && adapter.bit_mask == 0xFF;
+  const bool plain = CurrentWriteMode() == 0 && state.bit_mask == 0xFF;
   if (!plain || count > sizeof kZeros) {
     for (int p = 0; p < 4; ++p) {
       SetMapMask(static_cast<uint8_t>(1u << p));
@@ -429,7 +429,7 @@ void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t coun
     InterleaveRun(video_memory + first, moved, length);
   });
   SetMapMask(8);
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count) {
@@ -445,7 +445,7 @@ void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count) {
     DeinterleaveRun(video_memory + first, moved, length);
   });
   SetReadMap(static_cast<uint8_t>(last));
-  adapter.latches = video_memory[(offset + count - 1) & kOffsetMask];
+  state.latches = video_memory[(offset + count - 1) & kOffsetMask];
 }
 
 void FillBytes(uint32_t offset, uint8_t value, size_t count) {
@@ -453,7 +453,7 @@ void FillBytes(uint32_t offset, uint8_t value, size_t count) {
   ForEachRun(offset, count, [&](uint32_t first, size_t, size_t length) {
     FillRun(video_memory + first, value, length);
   });
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 uint8_t PixelAt(int x, int y) {
@@ -469,25 +469,25 @@ void SetPixelDirect(int x, int y, uint8_t colour) {
   uint32_t& word = video_memory[y * kBytesPerRow + (x >> 3)];
   const uint32_t bit = Repeat(static_cast<uint8_t>(0x80u >> (x & 7)));
   word = (word & ~bit) | (kColourWords[colour & 15] & bit);
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 const uint32_t* PlaneWords() { return video_memory; }
 uint32_t* MutablePlaneWords() { return video_memory; }
 
-uint64_t ChangeCount() { return adapter.change_count; }
-void MarkChanged() { ++adapter.change_count; }
+uint64_t ChangeCount() { return state.change_count; }
+void MarkChanged() { ++state.change_count; }
 
-uint64_t UnemulatedUseCount() { return adapter.unemulated_uses; }
-void ClearUnemulatedUseCount() { adapter.unemulated_uses = 0; }
+uint64_t UnemulatedUseCount() { return state.unemulated_uses; }
+void ClearUnemulatedUseCount() { state.unemulated_uses = 0; }
 
 void Reset() {
   std::memset(video_memory, 0, sizeof video_memory);
-  adapter.latches = 0;
-  adapter.sequencer_index = 0;
-  adapter.graphics_index = 0;
+  state.latches = 0;
+  state.sequencer_index = 0;
+  state.graphics_index = 0;
   ResetRegisters();
-  ++adapter.change_count;
+  ++state.change_count;
 }
 
 }  // namespace vga

@@ -90,7 +90,7 @@ bool RunDialog(const Rect& inner, char (*list)[kPrinterNameBytes], int entries,
       }
       if (pressed == &cancel.header) break;
     } else if (flags & kHitCheckBox) {
-      auto* box = reinterpret_cast<CheckBoxControl*>(FindCheckBox(&window, point));
+      auto* box = As<CheckBoxControl>(FindCheckBox(&window, point));
       if (!box) continue;
       PressCheckBox(box);
       for (int i = 0; i < entries; ++i) {
@@ -102,7 +102,7 @@ bool RunDialog(const Rect& inner, char (*list)[kPrinterNameBytes], int entries,
         if (on) g_config.default_printer = static_cast<uint16_t>(i);
       }
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&window, point));
       if (field && ActivateEditField(field)) {
         ShowCopies(copies_text, LimitCopies(copies_text));
         field->cursor = static_cast<int16_t>(std::strlen(copies_text));

@@ -109,8 +109,8 @@ void ShowMessage(const char* text) {
   Alert alert;
   const uint16_t buttons[] = {kMsgOk};
   if (!OpenAlert(&alert, buttons, 1, text ? text : "")) return;
+  WindowCloser closer(&alert.window);
   RunAlert(&alert);
-  CloseWindow(&alert.window);
 }
 
 void ShowError(uint16_t code) { ShowMessage(MessageText(ErrorMessageSlot(code))); }
@@ -119,11 +119,11 @@ int AskOkCancel(const char* line1, const char* line2) {
   Alert alert;
   const uint16_t buttons[] = {kMsgOk, kMsgCancel};
   if (!OpenAlert(&alert, buttons, 2, nullptr)) return kAnswerCancel;
+  WindowCloser closer(&alert.window);
   AddLine(&alert, 0, kInner.top + 22, line1 ? line1 : "");
   AddLine(&alert, 1, kInner.top + 32, line2 ? line2 : "");
   DiscardTypedKeys();
   int pressed = RunAlert(&alert);
-  CloseWindow(&alert.window);
   return pressed == 0 ? kAnswerOk : kAnswerCancel;
 }
 
@@ -131,6 +131,7 @@ int AskSaveChanges(const char* action) {
   Alert alert;
   const uint16_t buttons[] = {kMsgYes, kMsgNo, kMsgCancel};
   if (!OpenAlert(&alert, buttons, 3, nullptr)) return kAnswerStay;
+  WindowCloser closer(&alert.window);
   char third[2 * kMessageSlotBytes];
   Format(third, sizeof third, MessageText(kMsgSaveChanges3), action ? action : "");
   AddLine(&alert, 0, kInner.top + 12, MessageText(kMsgSaveChanges1));
@@ -138,6 +139,5 @@ int AskSaveChanges(const char* action) {
   AddLine(&alert, 2, kInner.top + 32, third);
   DiscardTypedKeys();
   int pressed = RunAlert(&alert);
-  CloseWindow(&alert.window);
   return pressed + 1;  // the buttons in SaveChangesAnswer order
 }

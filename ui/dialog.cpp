@@ -229,7 +229,7 @@ Control* PressButton(Control* control) {
     Beep();
     return nullptr;
   }
-  auto* button = reinterpret_cast<ButtonControl*>(control);
+  auto* button = As<ButtonControl>(control);
   if (button->state != kEnabled) {
     Beep();
     return nullptr;
@@ -341,11 +341,11 @@ void DialogKeys(Window* window) {
   for (Control* c = window->header.next; c; c = c->next) {
     if (c->kind == kButtonKind) {
       ++buttons;
-      const Rect& r = reinterpret_cast<ButtonControl*>(c)->rect;
+      const Rect& r = As<ButtonControl>(c)->rect;
       if ((buttons == 1 && key == kKeyEnter) || (buttons == 2 && key == kKeyEsc))
         g_posted_press = {static_cast<int16_t>(r.left + 1), static_cast<int16_t>(r.top + 1)};
     } else if (c->kind == kEditFieldKind) {
-      auto* field = reinterpret_cast<EditFieldControl*>(c);
+      auto* field = As<EditFieldControl>(c);
       if (!field->active) continue;
       EditFieldKey(field, key);
       DrawEditField(field);

@@ -174,13 +174,13 @@ bool Decide(Selector* s, char* name) {
     } else if (flags & kHitList) {
       char remembered[kSelectorNameBytes];
       std::memcpy(remembered, name, kSelectorNameBytes);
-      auto* list = reinterpret_cast<ListControl*>(FindList(&s->window, point));
+      auto* list = As<ListControl>(FindList(&s->window, point));
       if (list) ClickList(list, name, kSelectorNameBytes, nullptr);
       DrawEditField(&s->name_field);
       if (name[0] == '\0' || std::strcmp(name, remembered) != 0) continue;
       return NamesMove(name);
     } else if (flags & kHitEditField) {
-      auto* field = reinterpret_cast<EditFieldControl*>(FindEditField(&s->window, point));
+      auto* field = As<EditFieldControl>(FindEditField(&s->window, point));
       if (field) {
         ActivateEditField(field);
         DrawEditField(field);

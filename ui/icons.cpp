@@ -206,7 +206,7 @@ void DrawIcon(IconControl* icon) {
 
 void ClickIcon(Control* control) {
   if (!control || control->kind != kIconKind) return;
-  auto* icon = reinterpret_cast<IconControl*>(control);
+  auto* icon = As<IconControl>(control);
   Point point;
   MousePosition(&point);
   if (!PointInRect(point, icon->rect) || icon->state != kEnabled) return;

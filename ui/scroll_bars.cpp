@@ -275,7 +275,7 @@ uint16_t ScrollBarHitFlags(const ScrollBar& bar, Point point) {
 
 void TrackScrollBar(Control* control, Point point, ScrollObserver observer, void* context) {
   if (!IsScrollBar(control)) return;
-  auto* bar = reinterpret_cast<ScrollBar*>(control);
+  auto* bar = As<ScrollBar>(control);
   if (bar->state != kEnabled) return;
   watch = {observer, context, bar->value};
   uint16_t flags = ScrollBarHitFlags(*bar, point);

@@ -31,6 +31,14 @@ namespace {
 
 constexpr int kPlanes = 4;
 
+// The windows open now, innermost last, to check that they close in the reverse order.
+constexpr int kMaxOpenWindows = 32;
+struct State {
+  Window* open[kMaxOpenWindows] = {};
+  int depth = 0;
+};
+State state;
+
 // The strip a window saves, in byte columns and rows.
 struct Strip {
   int first_column;  // area.left rounded down, divided by 8
@@ -74,11 +82,6 @@ void Line(int x1, int y1, int x2, int y2, int colour) {
   line(x1, y1, x2, y2);
 }
 
-template <typename Record>
-Record* As(Control* control) {
-  return reinterpret_cast<Record*>(control);
-}
-
 // The finders' common walk over the window's controls: the first record that passes `test`.
 template <typename Test>
 Control* Find(Window* window, Test test) {
@@ -92,6 +95,7 @@ Control* Find(Window* window, Test test) {
 }  // namespace
 
 void InitMainWindow() {
+  state = State{};  // a fresh screen has no window open
   g_main_window.header = {kWindowKind, nullptr};
   SetRect(&g_main_window.area, 0, 0, static_cast<int16_t>(getmaxx()),
           static_cast<int16_t>(getmaxy()));
@@ -128,6 +132,8 @@ int OpenWindow(Window* window, const Rect& inner, uint16_t style) {
   auto* buffer = static_cast<uint8_t*>(farheap::Allocate(WindowSaveBytes(window->area)));
   if (!buffer) return 0;
   window->saved = buffer;
+  assert(state.depth < kMaxOpenWindows && "windows nest deeper than any dialog does");
+  if (state.depth < kMaxOpenWindows) state.open[state.depth++] = window;
 
   HidePointer();
   Put16(buffer, static_cast<uint16_t>(strip.columns * 8 - 1));
@@ -158,6 +164,9 @@ int OpenWindow(Window* window, const Rect& inner, uint16_t style) {
 void CloseWindow(Window* window) {
   HidePointer();
   if (window && window->saved) {
+    assert(state.depth > 0 && state.open[state.depth - 1] == window &&
+           "windows close in the reverse order of their opening");
+    if (state.depth > 0) --state.depth;
     const uint8_t* in = window->saved + 4;
     int columns = (Get16(window->saved) + 1) / 8;
     int rows = Get16(window->saved + 2) + 1;

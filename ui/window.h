@@ -7,7 +7,9 @@
 // window, whose chain holds the canvas scroll bars and the tool icons.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "ui/input.h"
 
@@ -47,6 +49,16 @@ struct Window {
   uint8_t* saved;  // the save buffer; null for the main window
 };
 
+// The record a chain entry is, from its header: the one way to go from a Control* to a record
+// (and the check, for each record type it is used with, that the header comes first).
+template <typename Record>
+Record* As(Control* control) {
+  static_assert(std::is_standard_layout_v<Record>, "a chain record is plain data");
+  static_assert(offsetof(Record, header) == 0, "a chain record begins with its header");
+  return reinterpret_cast<Record*>(control);
+}
+static_assert(offsetof(Window, header) == 0);
+
 // HitTest flags.
 enum HitFlag : uint16_t {
   kHitMenuBar = 0x0002,
@@ -80,7 +92,20 @@ bool PointInRect(Point point, const Rect& rect);
 // 0 when the save buffer cannot be allocated: nothing is drawn, and the window must not be
 // closed.
 int OpenWindow(Window* window, const Rect& inner, uint16_t style);
+// Windows close in the reverse order of their opening; closing one that did not open does
+// nothing.
 void CloseWindow(Window* window);
+
+// Closes an opened window when the scope that opened it ends, on every path out of it:
+//   if (!OpenWindow(&window, inner, kDialogStyle)) return false;
+//   WindowCloser closer(&window);
+struct WindowCloser {
+  explicit WindowCloser(Window* opened) : window(opened) {}
+  ~WindowCloser() { CloseWindow(window); }
+  WindowCloser(const WindowCloser&) = delete;
+  WindowCloser& operator=(const WindowCloser&) = delete;
+  Window* window;
+};
 // The save buffer OpenWindow allocates for an area: the strip's bytes per plane row times 4
 // planes times (area.bottom - area.top + 1) rows, plus the 4-byte header. One row more than is
 // saved.

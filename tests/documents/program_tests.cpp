@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -70,8 +71,11 @@ class Session {
   }
 
  private:
+  // Named after the test, or after the suite for the runs a suite's set-up makes.
   void KeepShots() const {
-    e2e::KeepShots(dir_.path, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    const ::testing::UnitTest* unit = ::testing::UnitTest::GetInstance();
+    const ::testing::TestInfo* test = unit->current_test_info();
+    e2e::KeepShots(dir_.path, test ? test->name() : unit->current_test_suite()->name());
   }
   e2e::TempDir dir_;
 };
@@ -149,74 +153,135 @@ int Bands(int x, int y) { return (x / 40 + (y / 40) * 3) % 16; }
 
 // --- The whole road ----------------------------------------------------------------------------
 
-TEST(Documents, NewSaveQuitReopenScrollFullScreenGetInfoAndSaveTheScreen) {
-  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
-  Session session;
-  // A new picture saved as PIC.PCX; then Quit, which asks first.
-  e2e::RunResult first =
-      session.Run("wait 100\n" + kNew + "shot new.png\n" + kSaveAs + Choose("PIC") +
-                  "key alt+q\nwait 50\nshot quit.png\n" + "key Enter\nwait 50\nshot never.png\n");
-  EXPECT_EQ(first.status, 0) << first.output;
-  const e2e::Screen created = session.Shot("new.png");
+// One picture made, saved and opened again, in two runs shared by the tests below: the first
+// makes PIC.PCX with New and Save as, then quits; the second opens the file and goes through
+// scrolling, full screen, Get info and Save screen. Each test checks one step.
+class RoundTrip : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new Session;
+    first_ = session_->Run("wait 100\n" + kNew + "shot new.png\n" + kSaveAs + Choose("PIC") +
+                           "key alt+q\nwait 50\nshot quit.png\n" +
+                           "key Enter\nwait 50\nshot never.png\n");
+    second_ = session_->Run(
+        "wait 3000\nshot open.png\n"
+        "drag 632 39 632 470 left 431\nwait 50\nshot down.png\n"
+        "drag 111 472 630 472 left 519\nwait 50\nshot right.png\n"
+        "key alt+f\nwait 50\nshot full.png\n"
+        "key alt+f\nwait 50\nshot windowed.png\n" +
+            kGetInfo + Choose("PIC.PCX") + "shot info.png\nkey Enter\nwait 50\n" +
+            "key alt+1\nwait 50\n" + Choose("SCREEN") + "shot after.png\n",
+        {"PIC.PCX"});
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    session_ = nullptr;
+  }
+  static const Session& session() { return *session_; }
+
+  // Where a scroll bar's thumb is: the position of its highlight line along the bar's middle
+  // (x 632 for the vertical bar, y 472 for the horizontal one), between the arrows; -1 when
+  // there is none.
+  static int VerticalThumb(const e2e::Screen& shot) {
+    for (int y = 31; y <= 448; ++y)
+      if (shot.At(632, y) == kWhite) return y;
+    return -1;
+  }
+  static int HorizontalThumb(const e2e::Screen& shot) {
+    for (int x = 103; x <= 608; ++x)
+      if (shot.At(x, 472) == kWhite) return x;
+    return -1;
+  }
+  // Back from full screen the tool palette is built anew with every icon raised, so the
+  // marquee's icon (12, 19)-(43, 50) stays raised until the next tool selection.
+  static e2e::Screen WithMarqueeIconOf(e2e::Screen shot, const e2e::Screen& from) {
+    for (int y = 19; y <= 50; ++y)
+      for (int x = 12; x <= 43; ++x) shot.pixels[static_cast<size_t>(y) * 640 + x] = from.At(x, y);
+    return shot;
+  }
+
+  static Session* session_;
+  static e2e::RunResult first_, second_;
+};
+Session* RoundTrip::session_ = nullptr;
+e2e::RunResult RoundTrip::first_, RoundTrip::second_;
+
+TEST_F(RoundTrip, BothRunsEndNormally) {
+  EXPECT_EQ(first_.status, 0) << first_.output;
+  EXPECT_EQ(second_.status, 0) << second_.output;
+}
+
+TEST_F(RoundTrip, NewShowsAWhiteDrawingAreaInItsFrame) {
+  const e2e::Screen created = session().Shot("new.png");
   for (auto [x, y] : {std::pair{88, 16}, {623, 16}, {88, 463}, {623, 463}, {300, 200}})
     EXPECT_EQ(created.At(x, y), kWhite) << x << "," << y;
   EXPECT_EQ(created.At(87, 200), kBlack) << "the frame around the drawing area";
-  EXPECT_TRUE(ShowsText(session.Shot("quit.png"), kAlertX, 92, "Do you want to quit?"));
-  EXPECT_FALSE(session.Exists("never.png")) << "Ok ended the run";
+}
+
+TEST_F(RoundTrip, SaveAsWritesTheWhitePicture) {
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   drivers_test::Rgb saved;
-  ASSERT_TRUE(Decode(session.File("PIC.PCX"), &saved));
+  ASSERT_TRUE(Decode(session().File("PIC.PCX"), &saved));
   EXPECT_EQ(saved.width, 640);
   EXPECT_EQ(saved.height, 480);
-  for (uint32_t pixel : saved.pixels) ASSERT_EQ(pixel, kWhite);
+  EXPECT_EQ(std::count(saved.pixels.begin(), saved.pixels.end(), kWhite),
+            static_cast<long>(saved.pixels.size()));
+}
 
-  // Started again with the file: shown, scrolled, full screen and back, Get info, Alt+1.
-  e2e::RunResult second = session.Run(
-      "wait 3000\nshot open.png\n"
-      "drag 632 39 632 470 left 431\nwait 50\nshot down.png\n"
-      "drag 111 472 630 472 left 519\nwait 50\nshot right.png\n"
-      "key alt+f\nwait 50\nshot full.png\n"
-      "key alt+f\nwait 50\nshot windowed.png\n" +
-          kGetInfo + Choose("PIC.PCX") + "shot info.png\nkey Enter\nwait 50\n" +
-          "key alt+1\nwait 50\n" + Choose("SCREEN") + "shot after.png\n",
-      {"PIC.PCX"});
-  EXPECT_EQ(second.status, 0) << second.output;
-  const e2e::Screen open = session.Shot("open.png");
-  EXPECT_TRUE(SameScreens(open, created)) << "the saved picture, shown as it was made";
-  const e2e::Screen down = session.Shot("down.png");
-  const e2e::Screen right = session.Shot("right.png");
-  EXPECT_FALSE(SameScreens(down, open)) << "the vertical thumb moved";
-  EXPECT_FALSE(SameScreens(right, down)) << "the horizontal thumb moved";
-  const e2e::Screen full = session.Shot("full.png");
+TEST_F(RoundTrip, QuitAsksFirstAndOkEndsTheRun) {
+  EXPECT_TRUE(ShowsText(session().Shot("quit.png"), kAlertX, 92, "Do you want to quit?"));
+  EXPECT_FALSE(session().Exists("never.png")) << "Ok ended the run";
+}
+
+TEST_F(RoundTrip, TheFileOpensAsItWasMade) {
+  const e2e::Screen open = session().Shot("open.png");
+  EXPECT_TRUE(SameScreens(open, session().Shot("new.png")));
+  EXPECT_EQ(VerticalThumb(open), 32) << "at the top of its track";
+  EXPECT_EQ(HorizontalThumb(open), 104) << "at the left of its track";
+}
+
+TEST_F(RoundTrip, DraggedThumbsStopAtTheEndsOfTheirTracks) {
+  const e2e::Screen down = session().Shot("down.png");
+  EXPECT_EQ(VerticalThumb(down), 434) << "the vertical thumb at the bottom";
+  EXPECT_EQ(HorizontalThumb(down), 104) << "the horizontal thumb where it was";
+  const e2e::Screen right = session().Shot("right.png");
+  EXPECT_EQ(VerticalThumb(right), 434) << "the vertical thumb where it was";
+  EXPECT_EQ(HorizontalThumb(right), 594) << "the horizontal thumb at the right";
+}
+
+TEST_F(RoundTrip, FullScreenShowsThePictureAndBackRestoresTheLayout) {
+  const e2e::Screen open = session().Shot("open.png");
+  const e2e::Screen full = session().Shot("full.png");
   EXPECT_EQ(full.At(0, 12), kWhite) << "full screen: the picture from the left edge";
   EXPECT_EQ(full.At(623, 463), kWhite);
   EXPECT_EQ(open.At(4, 200), open.At(4, 400)) << "windowed: desktop left of the canvas";
   EXPECT_NE(open.At(4, 200), kWhite);
-  // Back from full screen the tool palette is built anew with every icon raised, so the
-  // marquee's icon (12, 19)-(43, 50) stays raised until the next tool selection.
-  const auto with_marquee_icon_of = [](e2e::Screen shot, const e2e::Screen& from) {
-    for (int y = 19; y <= 50; ++y)
-      for (int x = 12; x <= 43; ++x) shot.pixels[static_cast<size_t>(y) * 640 + x] = from.At(x, y);
-    return shot;
-  };
-  const e2e::Screen windowed = session.Shot("windowed.png");
-  EXPECT_FALSE(SameScreens(windowed, open)) << "the marquee's icon raised";
-  EXPECT_TRUE(SameScreens(with_marquee_icon_of(windowed, open), open))
-      << "back to the first layout";
+  const e2e::Screen windowed = session().Shot("windowed.png");
+  EXPECT_FALSE(SameScreens(windowed, WithMarqueeIconOf(windowed, open)))
+      << "the marquee's icon raised";
+  EXPECT_TRUE(SameScreens(WithMarqueeIconOf(windowed, open), open)) << "the first layout";
+}
 
-  const e2e::Screen info = session.Shot("info.png");
+TEST_F(RoundTrip, GetInfoShowsTheFile) {
+  const e2e::Screen info = session().Shot("info.png");
   EXPECT_TRUE(ShowsText(info, 56, 56, "Get File Information"));
   EXPECT_TRUE(ShowsText(info, 56, 74, "File..............PIC.PCX"));
   EXPECT_TRUE(ShowsText(info, 56, 84,
                         "Packed size......." +
-                            std::to_string(std::filesystem::file_size(session.File("PIC.PCX"))) +
+                            std::to_string(std::filesystem::file_size(session().File("PIC.PCX"))) +
                             " bytes"));
   EXPECT_TRUE(ShowsText(info, 56, 104, "Dimensions........640 by 480"));
   EXPECT_TRUE(ShowsText(info, 56, 114, "Colours...........16"));
+}
 
-  const e2e::Screen after = session.Shot("after.png");
-  EXPECT_TRUE(SameScreens(with_marquee_icon_of(after, open), open)) << "every window closed again";
+TEST_F(RoundTrip, SaveScreenWritesWhatIsShownAndClosesItsWindows) {
+  const e2e::Screen after = session().Shot("after.png");
+  EXPECT_TRUE(
+      SameScreens(WithMarqueeIconOf(after, session().Shot("open.png")), session().Shot("open.png")))
+      << "every window closed again";
+  if (!HaveNetpbm()) GTEST_SKIP() << "netpbm is not installed";
   drivers_test::Rgb screen_save;
-  ASSERT_TRUE(Decode(session.File("SCREEN.PCX"), &screen_save));
+  ASSERT_TRUE(Decode(session().File("SCREEN.PCX"), &screen_save));
   EXPECT_TRUE(ScreenSaved(screen_save, after));
 }
 

@@ -2,10 +2,8 @@
 // copies of the installed files, driven by input scripts, its text shots and the files it
 // leaves; and the paint program started from the program file it changed.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +13,7 @@
 
 #include "generated/config_offset.h"
 #include "platform/little_endian.h"
+#include "resources/printer_modules.h"
 #include "resources/resource_file.h"
 #include "shell/config_block.h"
 #include "tests/support/emulated_drive.h"
@@ -66,30 +65,6 @@ TextShot ReadShot(const std::string& path) {
   for (const std::string& row : shot.rows) EXPECT_EQ(row.size(), 80u);
   return shot;
 }
-
-// The file-size limit of the process stands in for a disk that fills up: writes beyond it fail
-// (the signal that would end the program is ignored, and the program started meanwhile
-// inherits both).
-class DiskSpace {
- public:
-  explicit DiskSpace(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previous_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~DiskSpace() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
-  }
-  DiskSpace(const DiskSpace&) = delete;
-  DiskSpace& operator=(const DiskSpace&) = delete;
-
- private:
-  rlimit saved_;
-  void (*previous_)(int);
-};
 
 // --- Resource files built for the tests ---------------------------------------------------------
 
@@ -166,13 +141,15 @@ class Installation {
   std::string File(const std::string& name) const { return dir_.File(name); }
   const std::string& Folder() const { return dir_.path; }
 
+  // `file_size_limit` (bytes, 0 for none) stands in for a disk that fills up.
   e2e::RunResult Configure(const std::string& script,
                            std::vector<std::pair<std::string, std::string>> environment = {},
-                           const std::string& working_dir = "") {
+                           const std::string& working_dir = "", uint64_t file_size_limit = 0) {
     e2e::Run run;
     run.program = "installer";
     run.script = script;
     run.environment = std::move(environment);
+    run.file_size_limit = file_size_limit;
     return e2e::RunProgram(run, working_dir.empty() ? dir_.path : working_dir);
   }
   // The paint program of this folder, started from the folder, finding TSYE.RES beside it.
@@ -362,7 +339,7 @@ const FieldCase kFieldCases[] = {
      offsetof(ConfigBlock, startup_function), 2, 3, nullptr},
     {"startup function wraps", 9, Enters(4), "          Startup function: NONE",
      offsetof(ConfigBlock, startup_function), 2, 0, nullptr},
-    {"pcx is stored as PCX", 10, Typed("gif"), "         Default file type: GIF",
+    {"gif is stored as GIF", 10, Typed("gif"), "         Default file type: GIF",
      offsetof(ConfigBlock, file_type), 4, 0, "GIF"},
     {"an empty file type keeps the old", 10, Typed(""), "         Default file type: PCX",
      offsetof(ConfigBlock, file_type), 4, 0, "PCX"},
@@ -370,8 +347,8 @@ const FieldCase kFieldCases[] = {
      offsetof(ConfigBlock, screen_save_type), 4, 0, "BMP"},
     {"palette extension, at most 3", 12, Typed("palx"), "    Palette file extension: PAL",
      offsetof(ConfigBlock, palette_extension), 4, 0, "PAL"},
-    {"brush extension", 13, Typed("br2"), "      Brush file extension: BR2",
-     offsetof(ConfigBlock, brush_extension), 4, 0, "BR2"},
+    {"pcx is stored as PCX", 13, Typed("pcx"), "      Brush file extension: PCX",
+     offsetof(ConfigBlock, brush_extension), 4, 0, "PCX"},
     {"small airbrush 2 is refused", 14, Typed("2"), "       Small airbrush size: 6",
      offsetof(ConfigBlock, airbrush_small), 2, 6, nullptr},
     {"small airbrush 3 is stored", 14, Typed("3"), "       Small airbrush size: 3",
@@ -608,12 +585,9 @@ TEST(Installer, AProgramFileItCannotUseIsReportedAndLeftAlone) {
 TEST(Installer, ASaveThatCannotBeWrittenLeavesTheOldProgramByteForByte) {
   Installation installation;
   Bytes before = installation.Program();
-  e2e::RunResult result;
-  {
-    // Room for the run's own files, not for a second copy of the program.
-    DiskSpace disk(before.size() / 2);
-    result = installation.Configure(ToField(0) + "key Enter\n" + kSaveFromSettings);
-  }
+  // Room for the run's own files, not for a second copy of the program.
+  e2e::RunResult result = installation.Configure(ToField(0) + "key Enter\n" + kSaveFromSettings, {},
+                                                 "", before.size() / 2);
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.output.find("Update error - TSYE.EXE is corrupted."), std::string::npos)
       << result.output;
@@ -884,12 +858,8 @@ TEST(Installer, AResourceFileThatCannotBeRewrittenKeepsItsDriver) {
   AddEntries(installation.File("TSYE.RES"), {{"PDRV", 0, PrinterDriver("Colour inkjet")}});
   installation.Write("TSYEPDR.RES", Library());
   Bytes before = ReadBytes(installation.File("TSYE.RES"));
-  {
-    DiskSpace disk(before.size() / 2);
-    installation.Configure(
-        "key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\n"
-        "key F9\n");
-  }
+  installation.Configure("key F2\nkey Down\nkey Enter\nkey F10\nshot shot.txt\nkey Enter\nkey F9\n",
+                         {}, "", before.size() / 2);
   EXPECT_EQ(installation.Shot("shot.txt").TextFrom(1, 25),
             " Error writing new resource to TSYE.RES");
   EXPECT_EQ(ReadBytes(installation.File("TSYE.RES")), before);
@@ -970,6 +940,50 @@ TEST(Installer, ThePaintProgramStartsWithTheSavedSettings) {
     EXPECT_NE(picture.At(321, 100), kWhite);
     EXPECT_NE(picture.At(100, 213), kWhite);
     EXPECT_EQ(AllWhite(picture, 0, 12, 319, 211), !drop_down);
+  }
+}
+
+// The drivers of the real library, installed one after the other with the default printer set
+// to the first driver mode: the paint program's Print dialog lists the installed driver's modes
+// after the eight built-in printers, the first of them checked.
+TEST(Installer, ThePrintDialogListsTheModesOfTheInstalledDriver) {
+  std::vector<Entry> drivers =
+      OfType(EntriesOf(ReadBytes(e2e::DistDir() + "/TSYEPDR.RES")), "PDRV");
+  ASSERT_FALSE(drivers.empty());
+  Installation installation;
+  e2e::RunResult result = installation.Configure(ToField(0) + Enters(3) + kSaveFromSettings);
+  ASSERT_NE(result.output.find("TSYE.EXE updated."), std::string::npos) << result.output;
+  for (size_t d = 0; d < drivers.size(); ++d) {
+    const Bytes& data = drivers[d].data;
+    char modes[8][kPrinterNameBytes];
+    int count = PrinterModeNames(data.data() + 8, static_cast<uint32_t>(data.size() - 8), modes, 8);
+    ASSERT_GT(count, 0) << d;
+    SCOPED_TRACE(modes[0]);
+    // The page opens on the driver installed last, so the next one is one row down.
+    installation.Configure("key F2\nkey Down\nkey Enter\nkey F10\nkey F9\n");
+    std::vector<Entry> installed =
+        OfType(EntriesOf(ReadBytes(installation.File("TSYE.RES"))), "PDRV");
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_EQ(installed[0].data, data);
+
+    installation.Paint(
+        "key alt+n\nwait 50\nkey Enter\nwait 100\nkey alt+p\nwait 200\n"
+        "shot shot-print.png\n");
+    e2e::Screen dialog;
+    ASSERT_TRUE(e2e::ReadPng(installation.File("shot-print.png"), &dialog));
+    // Entry i's check box at (72, 70 + 20 i), its name to the right of it.
+    for (int i = 0; i < count; ++i) {
+      int y = 70 + 20 * (8 + i);
+      EXPECT_TRUE(ShowsTextIn(dialog, 80, y - 4, 120, y + 12, modes[i])) << modes[i];
+    }
+    auto box_differs = [&](int a, int b) {
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+          if (dialog.At(70 + x, 68 + 20 * a + y) != dialog.At(70 + x, 68 + 20 * b + y)) return true;
+      return false;
+    };
+    EXPECT_FALSE(box_differs(5, 7));  // both off
+    EXPECT_TRUE(box_differs(8, 7));   // the first mode on
   }
 }
 

@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "generated/config_offset.h"
+#include "shell/config_block.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -53,9 +57,11 @@ class TerminalRun {
   TerminalRun(const TerminalRun&) = delete;
   TerminalRun& operator=(const TerminalRun&) = delete;
 
+  // tmux itself in a UTF-8 locale, so that it passes on typed characters beyond ASCII.
   std::string Tmux(const std::string& arguments) const {
-    return Output("tmux -L " + socket_ + " " + arguments + " 2>&1");
+    return Output("LC_ALL=C.UTF-8 tmux -L " + socket_ + " " + arguments + " 2>&1");
   }
+  std::string File(const std::string& name) const { return dir_.File(name); }
   void Keys(const std::string& keys) const { Tmux("send-keys -t run " + keys); }
   // The pane's lines, with the escape sequences of their colours when `colours` is set.
   std::vector<std::string> Pane(bool colours = false) const {
@@ -103,9 +109,14 @@ TEST(InstallerTerminal, ShowsTheSettingsPageWithItsColoursAndCharacters) {
     std::vector<std::string> selector = run.Pane(true);
     ASSERT_EQ(selector.size(), 25u);
     EXPECT_NE(selector[9].find(std::string(terminal.white)), std::string::npos) << selector[9];
-    // The title bar: black on light grey.
+    // The title bar: black on light grey. The status bar too, up to the terminal's last cell:
+    // no other colour follows its first.
     EXPECT_EQ(selector[0].rfind("\x1b[30m\x1b[47m   TSY 16 installer version 1.0", 0), 0u)
         << selector[0];
+    const std::string status = selector[24];
+    EXPECT_EQ(status.rfind("\x1b[30m\x1b[47m   Select an installation page", 0), 0u) << status;
+    EXPECT_EQ(status.find("\x1b[", 10), std::string::npos) << status;
+    EXPECT_EQ(status.size(), 10 + 80u) << status;
 
     run.Keys("F1");
     ASSERT_TRUE(run.WaitFor("RUN TIME DEFAULTS"));
@@ -141,6 +152,29 @@ TEST(InstallerTerminal, ATerminalTooSmallIsToldSoUntilItGrows) {
   run.Tmux("resize-window -t run -x 80 -y 25");
   EXPECT_TRUE(run.WaitFor("Select an installation page"));
   EXPECT_TRUE(run.WaitFor("F10: SAVE CONFIGURATION"));
+}
+
+// Typed in the terminal, a character beyond ASCII reaches the editor as its code page 437 code
+// and is saved so.
+TEST(InstallerTerminal, TypedCharactersBeyondAsciiAreTheirCodePageCodes) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TerminalRun run(80, 25, "tmux-256color");
+  ASSERT_TRUE(run.WaitFor("Select an installation page"));
+  run.Keys("F1");
+  ASSERT_TRUE(run.WaitFor("RUN TIME DEFAULTS"));
+  run.Keys("End Up Enter Escape");  // the drive map's editor, emptied
+  ASSERT_TRUE(run.WaitFor("Drive map: __________________________"));
+  run.Keys("-l a\u00E9\u00DF");
+  ASSERT_TRUE(run.WaitFor("Drive map: a\u00E9\u00DF_______________________"));
+  run.Keys("Enter");
+  ASSERT_TRUE(run.WaitFor("Drive map: A\u00E9\u00DF"));
+  run.Keys("Escape F10");
+  ASSERT_TRUE(run.WaitFor("EXIT=0"));
+  std::ifstream program(run.File("TSYE.EXE"), std::ios::binary);
+  program.seekg(kConfigBlockOffset + static_cast<long>(offsetof(ConfigBlock, drive_map)));
+  char drive_map[5] = {};
+  program.read(drive_map, 4);
+  EXPECT_EQ(std::string(drive_map), "A\x82\xE1");
 }
 
 }  // namespace

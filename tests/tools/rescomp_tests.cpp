@@ -1,6 +1,8 @@
 // The resource compiler and the resource file it builds for the program.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,9 +17,19 @@
 
 namespace {
 
-int RunRescomp(const std::string& manifest, const std::string& output) {
-  std::string command = std::string(RESCOMP) + " '" + output + "' 'test' '" + manifest + "' 2>&1";
-  return std::system(command.c_str());
+// The compiler's exit status; what it printed goes to `printed` when given.
+int RunRescomp(const std::string& manifest, const std::string& output,
+               std::string* printed = nullptr) {
+  std::string command = RESCOMP;
+  command.append(" '").append(output).append("' 'test' '").append(manifest).append("' 2>&1");
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  std::string text;
+  char buffer[256];
+  while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+  const int status = pclose(pipe);
+  if (printed) *printed = text;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 std::string Manifest() { return std::string(TSYE_SOURCE_DIR) + "/assets/manifest.txt"; }
@@ -35,21 +47,32 @@ TEST(ResourceCompiler, SameSourcesGiveTheSameBytes) {
 
 TEST(ResourceCompiler, BadSourcesStopTheBuildWithAMessage) {
   e2e::TempDir dir;
-  const char* cases[][2] = {
-      {"ICON 0 missing.txt icon\n", ""},          {"ICON 0 art.txt nosuchconverter\n", "#.\n.#\n"},
-      {"ICON 0 art.txt icon\n", "#.\n.#.\n"},      // ragged rows
-      {"ICON 0 art.txt icon\n", "#x\n"},           // not '#' or '.'
-      {"ICONS 0 art.txt icon\n", "#.\n"},          // type of 5 characters
-      {"ICON 4294967295 art.txt icon\n", "#.\n"},  // the id that is never stored
-      {"CMAP 0 art.txt palette\n", "1 2 3\n"},     // 1 entry instead of 16
-      {"BRSH 0 art.txt brush\n", "#.\n"},          // not 8 shapes of 16 x 16
+  // Each message names the manifest's line and, after it, what is wrong.
+  struct Case {
+    const char* manifest;
+    const char* art;  // empty: no art.txt
+    const char* says;
+  } cases[] = {
+      {"ICON 0 missing.txt icon\n", "", "missing.txt: cannot be read"},
+      {"ICON 0 art.txt nosuchconverter\n", "#.\n.#\n", "unknown converter \"nosuchconverter\""},
+      {"ICON 0 art.txt icon\n", "#.\n.#.\n", "art.txt:2: row of 3 pixels in a picture 2 wide"},
+      {"ICON 0 art.txt icon\n", "#x\n", "art.txt:1: only '#' and '.' may draw"},
+      {"ICONS 0 art.txt icon\n", "#.\n", "expected \"TYPE ID SOURCE CONVERTER\""},
+      {"ICON 4294967295 art.txt icon\n", "#.\n", "expected \"TYPE ID SOURCE CONVERTER\""},
+      {"CMAP 0 art.txt palette\n", "1 2 3\n", "art.txt: a palette has 16 entries, not 1"},
+      {"BRSH 0 art.txt brush\n", "#.\n", "art.txt: a brush set has 8 shapes, not 1"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c[0]);
-    std::ofstream(dir.File("manifest.txt")) << c[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.manifest);
+    std::ofstream(dir.File("manifest.txt")) << c.manifest;
     std::filesystem::remove(dir.File("art.txt"));
-    if (*c[1]) std::ofstream(dir.File("art.txt")) << c[1];
-    EXPECT_NE(RunRescomp(dir.File("manifest.txt"), dir.File("OUT.RES")), 0);
+    if (*c.art) std::ofstream(dir.File("art.txt")) << c.art;
+    std::string printed;
+    EXPECT_EQ(RunRescomp(dir.File("manifest.txt"), dir.File("OUT.RES"), &printed), 1);
+    EXPECT_NE(printed.find("rescomp: " + dir.File("manifest.txt") + ":1: "), std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find(c.says), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("OUT.RES"))) << "no resource file is left";
   }
 }
 

@@ -684,14 +684,13 @@ TEST_F(ProgramMenus, EachMenuOpensHighlightsAndClosesInBothStyles) {
   }
 }
 
-TEST_F(ProgramMenus, PressesOffTheTitlesAndCommandsNotBuiltChangeNothing) {
-  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then
-  // About is chosen (drop-down) and does nothing yet; the clipboard viewer opens and Done
-  // closes it.
+TEST_F(ProgramMenus, PressesOffTheTitlesChangeNothingAndDeskWindowsCloseCleanly) {
+  // y = 10 is the bar's bottom edge, outside it; x = 600 is right of the last title. Then the
+  // About box and the clipboard viewer are opened (drop-down) and closed with Enter.
   std::string script =
       "click 20 10\nwait 30\nshot edge.png\n"
       "click 600 5\nwait 30\nshot right.png\n"
-      "click 20 5\nwait 30\nclick 40 56\nwait 30\nshot about.png\n"
+      "click 20 5\nwait 30\nclick 40 56\nwait 30\nkey Enter\nwait 30\nshot about.png\n"
       "click 20 5\nwait 30\nclick 40 16\nwait 30\nkey Enter\nwait 30\nshot clipboard.png\n"
       "click 20 9\nwait 30\nshot bar.png\n";
   e2e::RunResult result = RunScript(script, {"/DDM"});
