@@ -7,8 +7,8 @@
 //    Save as) and exiting, against netpbm's decoder of the same file (or its encoder of the
 //    format, from the picture's PPM).
 //
-// Each iteration runs ours and then the reference; the benchmark's time is ours, and the
-// counters give the reference's mean time (ref_ms) and ours divided by it (x_ref). The 8-bit
+// Each iteration runs ours and then the reference; the counters give the medians of ours
+// (ours_ms) and the reference's (ref_ms) and ours divided by it (x_ref). The 8-bit
 // benchmarks open a 4096² 8-bit palette file of the picture (written by netpbm, or a GIF with a
 // 256-entry table) beside the same picture's 4-bit file and netpbm's decoder of the 8-bit one.
 #include <benchmark/benchmark.h>
@@ -16,6 +16,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -108,24 +109,30 @@ const Files& FilesOf(int kind, int side) {
   return f;
 }
 
-// Times ours and the reference once an iteration and reports them side by side.
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Times ours and the reference once an iteration and reports them side by side: the medians,
+// which a busy machine disturbs less than the means.
 template <typename Ours, typename Reference>
 void Compare(benchmark::State& state, const char* reference_name, Ours ours, Reference reference) {
-  double ours_total = 0, reference_total = 0;
+  std::vector<double> ours_s, reference_s;
   for (auto _ : state) {
     auto start = Clock::now();
     if (!ours()) return state.SkipWithError("ours failed");
     auto middle = Clock::now();
     if (!reference()) return state.SkipWithError("the reference failed");
     auto end = Clock::now();
-    double ours_s = std::chrono::duration<double>(middle - start).count();
-    ours_total += ours_s;
-    reference_total += std::chrono::duration<double>(end - middle).count();
-    state.SetIterationTime(ours_s);
+    ours_s.push_back(std::chrono::duration<double>(middle - start).count());
+    reference_s.push_back(std::chrono::duration<double>(end - middle).count());
+    state.SetIterationTime(ours_s.back());
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["ref_ms"] = 1000 * reference_total / n;
-  state.counters["x_ref"] = ours_total / reference_total;
+  state.counters["ours_ms"] = 1000 * Median(ours_s);
+  state.counters["ref_ms"] = 1000 * Median(reference_s);
+  state.counters["x_ref"] = Median(ours_s) / Median(reference_s);
   state.SetLabel(std::string("beside ") + reference_name);
 }
 
@@ -393,7 +400,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind", "side"});
   for (int kind : {kFlat, kDithered, kNoise})
     for (int side : {512, 1024, 2048, 4096}) b->Args({kind, side});
-  b->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+  b->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_GifLoadBesideGiflib)->Apply(Sizes);
@@ -449,7 +456,7 @@ void EightBitOpen(benchmark::State& state, const char* extension, const char* de
   std::string eight = EightBitFile(f, extension);
   if (eight.empty()) return state.SkipWithError("no 8-bit file");
   std::string four = std::string("BENCH.") + extension;
-  double eight_total = 0, four_total = 0, reference_total = 0;
+  std::vector<double> eight_s, four_s, reference_s;
   for (auto _ : state) {
     auto t0 = Clock::now();
     if (!RunProgram(f, OpenAndExit(4096), eight))
@@ -461,17 +468,16 @@ void EightBitOpen(benchmark::State& state, const char* extension, const char* de
     if (!RunQuietly(std::string(decoder) + " '" + f.File(eight) + "' >/dev/null 2>&1"))
       return state.SkipWithError("netpbm failed");
     auto t3 = Clock::now();
-    double seconds = std::chrono::duration<double>(t1 - t0).count();
-    eight_total += seconds;
-    four_total += std::chrono::duration<double>(t2 - t1).count();
-    reference_total += std::chrono::duration<double>(t3 - t2).count();
-    state.SetIterationTime(seconds);
+    eight_s.push_back(std::chrono::duration<double>(t1 - t0).count());
+    four_s.push_back(std::chrono::duration<double>(t2 - t1).count());
+    reference_s.push_back(std::chrono::duration<double>(t3 - t2).count());
+    state.SetIterationTime(eight_s.back());
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["four_bit_ms"] = 1000 * four_total / n;
-  state.counters["x_four_bit"] = eight_total / four_total;
-  state.counters["ref_ms"] = 1000 * reference_total / n;
-  state.counters["x_ref"] = eight_total / reference_total;
+  state.counters["ours_ms"] = 1000 * Median(eight_s);
+  state.counters["four_bit_ms"] = 1000 * Median(four_s);
+  state.counters["x_four_bit"] = Median(eight_s) / Median(four_s);
+  state.counters["ref_ms"] = 1000 * Median(reference_s);
+  state.counters["x_ref"] = Median(eight_s) / Median(reference_s);
   state.SetLabel(std::string("beside the 4-bit file and ") + decoder);
 }
 
@@ -481,10 +487,10 @@ void BM_EightBitTifOpen(benchmark::State& state) { EightBitOpen(state, "TIF", "t
 void BM_EightBitBmpOpen(benchmark::State& state) { EightBitOpen(state, "BMP", "bmptopnm"); }
 void BM_EightBitLbmOpen(benchmark::State& state) { EightBitOpen(state, "LBM", "ilbmtoppm"); }
 
-BENCHMARK(BM_EightBitPcxOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightBitGifOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightBitTifOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightBitBmpOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EightBitLbmOpen)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitPcxOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitGifOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitTifOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitBmpOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EightBitLbmOpen)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

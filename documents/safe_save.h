@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Writes the complete new file under the temporary DOS path it is given; 0 when it is complete,
-// otherwise a result code of the error box (2 creating, 4 writing, ...).
+// otherwise a result code of the error box (kTsyeErrorCreating, kTsyeErrorWriting, ...).
 using FileWriter = uint16_t (*)(const char* temporary_path, void* context);
 
 // Saves `path` the safe way: `write` makes the new file under a temporary name of `path`'s own

@@ -1,8 +1,11 @@
 #include "edit/transformations.h"
 
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "canvas/canvas.h"
@@ -22,18 +25,15 @@ namespace {
 constexpr uint16_t kErrorAllocatingMemory = 7;
 constexpr int kPlanes = 4;  // capture buffers
 
-struct State {
-  uint32_t random = 0x9E3779B9u;  // Smudge's generator; never reseeded
-};
-State state;
+// Smudge's generator: a 32-bit xorshift whose top bit after each step is one random bit.
+uint32_t g_random = 0x9E3779B9u;  // never reseeded
 
-// One equally likely bit of a 32-bit xorshift generator.
-int RandomBit() {
-  uint32_t x = state.random;
+inline int StepRandom(uint32_t* state) {
+  uint32_t x = *state;
   x ^= x << 13;
   x ^= x >> 17;
   x ^= x << 5;
-  state.random = x;
+  *state = x;
   return static_cast<int>(x >> 31);
 }
 
@@ -57,24 +57,159 @@ bool ReadRow(ImageBuffer* picture, int y, uint8_t* scratch) {
   return true;
 }
 
-// GetRowPixel and SetRowPixel for the four planes of a capture buffer, inlined into the loops.
-inline int Pixel(const ImageBuffer* picture, const uint8_t* row, int x) {
-  const int plane = picture->bytes_per_plane_row;
-  const uint8_t* byte = row + (x >> 3);
-  const int shift = 7 - (x & 7);
-  return ((byte[0] >> shift) & 1) | (((byte[plane] >> shift) & 1) << 1) |
-         (((byte[2 * plane] >> shift) & 1) << 2) | (((byte[3 * plane] >> shift) & 1) << 3);
+// Plane bits as 64-bit words: pixel 0 of eight bytes in the word's bit 63.
+inline uint64_t LoadWord(const uint8_t* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  return word;
 }
-inline void SetPixel(const ImageBuffer* picture, uint8_t* row, int x, int value) {
-  const int plane = picture->bytes_per_plane_row;
-  uint8_t* byte = row + (x >> 3);
-  const int shift = 7 - (x & 7);
-  const auto keep = static_cast<uint8_t>(~(1u << shift));
-  for (int k = 0; k < kPlanes; ++k) {
-    uint8_t& b = byte[k * plane];
-    b = static_cast<uint8_t>((b & keep) | (((value >> k) & 1) << shift));
+inline void StoreWord(uint8_t* bytes, uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+  std::memcpy(bytes, &word, sizeof word);
+}
+inline uint64_t ShiftLeft(uint64_t word, int bits) { return bits >= 64 ? 0 : word << bits; }
+inline uint64_t ShiftRight(uint64_t word, int bits) { return bits >= 64 ? 0 : word >> bits; }
+
+// Entry v is the byte v with its eight bits in the opposite order.
+constexpr std::array<uint8_t, 256> kMirroredByte = [] {
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) {
+    int mirrored = 0;
+    for (int bit = 0; bit < 8; ++bit) mirrored |= ((v >> bit) & 1) << (7 - bit);
+    table[v] = static_cast<uint8_t>(mirrored);
+  }
+  return table;
+}();
+
+// Writes into `out` the `bytes` bytes of one plane row `in`, `width` pixels, mirrored: pixel
+// width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
+void MirrorPlaneRow(const uint8_t* in, uint8_t* out, int bytes, int width) {
+  const int shift = 8 * bytes - width;  // 0..7 unused bits at the end of the last byte
+  if (shift == 0) {
+    for (int j = 0; j < bytes; ++j) out[j] = kMirroredByte[in[bytes - 1 - j]];
+    return;
+  }
+  for (int j = 0; j < bytes; ++j) {
+    const int high = kMirroredByte[in[bytes - 1 - j]];
+    const int low = j + 1 < bytes ? kMirroredByte[in[bytes - 2 - j]] : 0;
+    out[j] = static_cast<uint8_t>((high << shift) | (low >> (8 - shift)));
   }
 }
+
+// The bits of the last byte of a plane row `width` pixels wide that hold pixels.
+inline uint8_t LastByteMask(int width) {
+  return static_cast<uint8_t>(0xFF00u >> (((width - 1) & 7) + 1));
+}
+
+// Transposes an 8 x 8 bit block held as eight bytes from the most significant: bit 7 - j of
+// byte i of the result is bit 7 - i of byte j.
+inline uint64_t Transpose8(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// Smudge's bits for 64 pixels at once: 128 steps of the generator are linear in its state,
+// so their bits and the state after them are XORs of one table entry per state byte.
+struct RandomBlock {
+  uint64_t column_bits;  // the first bit of each pixel, pixel 0 in bit 63
+  uint64_t row_bits;     // the second bit of each pixel
+  uint32_t state;        // the state after the 128 steps
+};
+constexpr int kBlockPixels = 64;
+
+struct RandomBlockTable {
+  RandomBlock entries[4][256];
+  RandomBlockTable() {
+    RandomBlock basis[32];
+    for (int bit = 0; bit < 32; ++bit) {
+      uint32_t state = 1u << bit;
+      RandomBlock block{0, 0, 0};
+      for (int pixel = 0; pixel < kBlockPixels; ++pixel) {
+        block.column_bits |= static_cast<uint64_t>(StepRandom(&state)) << (63 - pixel);
+        block.row_bits |= static_cast<uint64_t>(StepRandom(&state)) << (63 - pixel);
+      }
+      block.state = state;
+      basis[bit] = block;
+    }
+    for (int byte = 0; byte < 4; ++byte) {
+      for (int value = 0; value < 256; ++value) {
+        RandomBlock sum{0, 0, 0};
+        for (int bit = 0; bit < 8; ++bit) {
+          if (!((value >> bit) & 1)) continue;
+          const RandomBlock& part = basis[8 * byte + bit];
+          sum.column_bits ^= part.column_bits;
+          sum.row_bits ^= part.row_bits;
+          sum.state ^= part.state;
+        }
+        entries[byte][value] = sum;
+      }
+    }
+  }
+  RandomBlock Next(uint32_t state) const {
+    RandomBlock block{0, 0, 0};
+    for (int byte = 0; byte < 4; ++byte) {
+      const RandomBlock& part = entries[byte][(state >> (8 * byte)) & 0xFF];
+      block.column_bits ^= part.column_bits;
+      block.row_bits ^= part.row_bits;
+      block.state ^= part.state;
+    }
+    return block;
+  }
+};
+
+// The generator's bits in pixel order, handed out up to 64 pixels at a time; Finish leaves
+// the generator exactly where drawing the bits one by one would have left it.
+class RandomPixels {
+ public:
+  explicit RandomPixels(uint32_t state) : state_(state), block_start_(state) {}
+  // The next `count` (1..64) pixels' bits in the top bits of the two words; the rest are 0.
+  void Take(int count, uint64_t* column_bits, uint64_t* row_bits) {
+    if (left_ >= count) {
+      *column_bits = column_bits_ & ~ShiftRight(~0ull, count);
+      *row_bits = row_bits_ & ~ShiftRight(~0ull, count);
+      column_bits_ = ShiftLeft(column_bits_, count);
+      row_bits_ = ShiftLeft(row_bits_, count);
+      left_ -= count;
+      return;
+    }
+    const int had = left_;
+    uint64_t columns = column_bits_, rows = row_bits_;
+    static const RandomBlockTable table;
+    block_start_ = state_;
+    const RandomBlock block = table.Next(state_);
+    state_ = block.state;
+    column_bits_ = block.column_bits;
+    row_bits_ = block.row_bits;
+    left_ = kBlockPixels;
+    columns |= column_bits_ >> had;
+    rows |= row_bits_ >> had;
+    const int rest = count - had;
+    column_bits_ = ShiftLeft(column_bits_, rest);
+    row_bits_ = ShiftLeft(row_bits_, rest);
+    left_ -= rest;
+    const uint64_t keep = ~ShiftRight(~0ull, count);
+    *column_bits = columns & keep;
+    *row_bits = rows & keep;
+  }
+  uint32_t Finish() const {
+    if (left_ == 0) return state_;
+    uint32_t state = block_start_;
+    for (int step = 0; step < 2 * (kBlockPixels - left_); ++step) StepRandom(&state);
+    return state;
+  }
+
+ private:
+  uint32_t state_;        // after the block in hand
+  uint32_t block_start_;  // before it
+  uint64_t column_bits_ = 0, row_bits_ = 0;
+  int left_ = 0;  // pixels of the block in hand not yet taken
+};
 
 // Runs `change(row, y)` on every row in place.
 template <typename Change>
@@ -129,21 +264,22 @@ void FinishResize(ImageBuffer* result, Point place) {
   RedisplayFloatingSelection();
 }
 
-// Source rows held in memory at once, as many as the far heap gives up to all of them.
+// Rows held in memory at once: as many as the far heap gives up to `rows`, a multiple of
+// `unit` (itself a divisor of `rows`) and at least `unit`.
 struct Band {
   uint8_t* rows = nullptr;
   int count = 0;
   ~Band() { farheap::Free(rows); }
 };
-bool AllocateBand(const ImageBuffer* source, Band* band) {
-  for (int count = source->height; count >= 1; count = count / 2) {
+bool AllocateBand(int rows, int row_bytes, int unit, Band* band) {
+  for (int count = rows; count >= unit; count = count / 2 / unit * unit) {
     band->rows = static_cast<uint8_t*>(
-        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(source->stride)));
+        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(row_bytes)));
     if (band->rows) {
       band->count = count;
       return true;
     }
-    if (count == 1) break;
+    if (count == unit) break;
   }
   return false;
 }
@@ -266,38 +402,105 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
 bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   const int w = source->width, h = source->height;
   if (result->width != h || result->height != w) return false;
-  uint8_t* row = ScratchRow(result);
+  const int source_bytes = source->bytes_per_plane_row, result_bytes = result->bytes_per_plane_row;
+  const size_t source_stride = source->stride, result_stride = result->stride;
+  // Source rows are taken in the order of the result's columns (bottom to top when turning
+  // clockwise), padded with zero rows to whole bytes of the result's rows. Eight of them
+  // across one byte of a plane are an 8 x 8 bit block, whose transpose is one byte in each of
+  // eight result rows: a strip of result rows is built whole from a band of source rows and
+  // written once per band (with every source row in one band, once).
+  const int padded_rows = 8 * result_bytes;
   Band band;
-  if (!row || !AllocateBand(source, &band)) {
+  if (!AllocateBand(padded_rows, source->stride, 8, &band)) return false;
+  auto* strip = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(result_stride)));
+  if (!strip) return false;
+  for (int first = 0; first < padded_rows; first += band.count) {
+    const int rows = first + band.count <= padded_rows ? band.count : padded_rows - first;
+    for (int k = 0; k < rows; ++k) {
+      const int y = clockwise ? h - 1 - (first + k) : first + k;
+      uint8_t* row = band.rows + k * source_stride;
+      if (y < 0 || y >= h || !ReadRow(source, y, row)) std::memset(row, 0, source_stride);
+    }
+    for (int column_byte = 0; column_byte < source_bytes; ++column_byte) {
+      const int columns = w - 8 * column_byte < 8 ? w - 8 * column_byte : 8;
+      const auto result_row = [&](int m) {
+        const int x = 8 * column_byte + m;
+        return clockwise ? x : w - 1 - x;
+      };
+      bool readable[8] = {true, true, true, true, true, true, true, true};
+      if (first == 0) {
+        std::memset(strip, 0, 8 * result_stride);
+      } else {
+        for (int m = 0; m < columns; ++m) {
+          readable[m] = ReadRow(result, result_row(m), strip + m * result_stride);
+        }
+      }
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        const uint8_t* in = band.rows + plane * source_bytes + column_byte;
+        uint8_t* out = strip + plane * result_bytes + first / 8;
+        for (int group = 0; group < rows / 8; ++group) {
+          const uint8_t* block = in + 8 * group * source_stride;
+          uint64_t bits = 0;
+          for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * source_stride];
+          bits = Transpose8(bits);
+          for (int m = 0; m < 8; ++m) {
+            out[m * result_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
+          }
+        }
+      }
+      for (int m = 0; m < columns; ++m) {
+        if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(m));
+      }
+    }
+  }
+  farheap::Free(strip);
+  return true;
+}
+
+bool HalfTurn(ImageBuffer* source, ImageBuffer* result) {
+  const int w = source->width, h = source->height;
+  if (result->width != w || result->height != h) return false;
+  uint8_t* in = ScratchRow(source);
+  uint8_t* out = in ? ScratchRow(result) : nullptr;
+  if (!out) {
+    farheap::Free(in);
+    return false;
+  }
+  const int bytes = source->bytes_per_plane_row;
+  for (int y = 0; y < h; ++y) {
+    if (!ReadRow(source, y, in)) continue;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      MirrorPlaneRow(in + plane * bytes, out + plane * bytes, bytes, w);
+    }
+    WriteRow(result, out, h - 1 - y);
+  }
+  farheap::Free(in);
+  farheap::Free(out);
+  return true;
+}
+
+bool MirrorRows(ImageBuffer* picture) {
+  uint8_t* row = ScratchRow(picture);
+  uint8_t* mirrored = row ? ScratchRow(picture) : nullptr;
+  if (!mirrored) {
     farheap::Free(row);
     return false;
   }
-  // Each result row is built whole from a band of source rows held in memory and written once
-  // per band: with every source row in one band, once.
-  const size_t stride = source->stride;
-  for (int first = 0; first < h; first += band.count) {
-    const int rows = first + band.count <= h ? band.count : h - first;
-    for (int k = 0; k < rows; ++k) {
-      if (!ReadRow(source, first + k, band.rows + k * stride)) {
-        std::memset(band.rows + k * stride, 0, stride);
-      }
+  // The bits past the last pixel stay as they were.
+  const int w = picture->width, bytes = picture->bytes_per_plane_row;
+  const uint8_t keep = static_cast<uint8_t>(~LastByteMask(w));
+  for (int y = 0; y < picture->height; ++y) {
+    if (!ReadRow(picture, y, row)) continue;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      uint8_t* bits = row + plane * bytes;
+      MirrorPlaneRow(bits, mirrored, bytes, w);
+      mirrored[bytes - 1] = static_cast<uint8_t>(mirrored[bytes - 1] | (bits[bytes - 1] & keep));
+      std::memcpy(bits, mirrored, bytes);
     }
-    for (int c = 0; c < w; ++c) {
-      if (first == 0) {
-        std::memset(row, 0, result->stride);
-      } else if (!ReadRow(result, c, row)) {
-        continue;
-      }
-      const int source_x = clockwise ? c : w - 1 - c;
-      for (int k = 0; k < rows; ++k) {
-        const int y = first + k;
-        SetPixel(result, row, clockwise ? h - 1 - y : y,
-                 Pixel(source, band.rows + k * stride, source_x));
-      }
-      WriteRow(result, row, c);
-    }
+    WriteRow(picture, row, y);
   }
   farheap::Free(row);
+  farheap::Free(mirrored);
   return true;
 }
 
@@ -314,18 +517,15 @@ bool InvertSelection() {
 bool FlipSelectionHorizontally() {
   ImageBuffer* picture = RectangularSelection();
   if (!picture) return false;
-  uint8_t* flipped = ScratchRow(picture);
-  if (!flipped) {
+  SetBusyPointer();
+  const bool done = MirrorRows(picture);
+  SetArrowPointer();
+  if (!done) {
     ShowError(kErrorAllocatingMemory);
     return false;
   }
-  const int w = picture->width;
-  const bool done = ChangeRows(picture, [&](uint8_t* row, int) {
-    std::memcpy(flipped, row, picture->stride);
-    for (int x = 0; x < w; ++x) SetPixel(picture, row, w - 1 - x, Pixel(picture, flipped, x));
-  });
-  farheap::Free(flipped);
-  return done;
+  RedisplayFloatingSelection();
+  return true;
 }
 
 bool FlipSelectionVertically() {
@@ -358,60 +558,96 @@ bool RotateSelection270() { return RotateQuarter(true); }
 bool RotateSelection180() {
   ImageBuffer* source = RectangularSelection();
   if (!source) return false;
-  const int w = source->width, h = source->height;
-  ImageBuffer* result = AllocateCaptureBuffer(static_cast<uint16_t>(w), static_cast<uint16_t>(h));
-  uint8_t* in = result ? ScratchRow(source) : nullptr;
-  uint8_t* out = in ? ScratchRow(result) : nullptr;
-  if (!out) {
+  ImageBuffer* result = AllocateCaptureBuffer(source->width, source->height);
+  SetBusyPointer();
+  const bool done = result && HalfTurn(source, result);
+  SetArrowPointer();
+  if (!done) {
     FreePicture(result);
-    farheap::Free(in);
     ShowError(kErrorAllocatingMemory);
     return false;
   }
-  SetBusyPointer();
-  for (int y = 0; y < h; ++y) {
-    if (!ReadRow(source, y, in)) continue;
-    std::memset(out, 0, result->stride);
-    for (int x = 0; x < w; ++x) SetPixel(result, out, w - 1 - x, Pixel(source, in, x));
-    WriteRow(result, out, h - 1 - y);
-  }
-  farheap::Free(in);
-  farheap::Free(out);
-  SetArrowPointer();
   ReplaceFloatingSelectionPicture(result);
   RedisplayFloatingSelection();
   return true;
 }
 
+uint32_t SmudgeGeneratorState() { return g_random; }
+void SetSmudgeGeneratorState(uint32_t state) { g_random = state; }
+int NextSmudgeBit() { return StepRandom(&g_random); }
+
 bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   const int w = source->width, h = source->height;
   if (result->width != w || result->height != h) return false;
-  uint8_t* above = ScratchRow(source);
-  uint8_t* current = above ? ScratchRow(source) : nullptr;
-  uint8_t* out = current ? ScratchRow(result) : nullptr;
-  if (!out) {
-    farheap::Free(above);
-    farheap::Free(current);
+  // Per pixel x of row y the generator gives a column bit c and a row bit r: with c = 0 the
+  // pixel lands one column left, with r = 0 it comes from the row above, and a pixel that would
+  // land outside is not drawn. Drawn from left to right, a result pixel t ends up as pixel
+  // t + 1 moved left if that one moves, else pixel t itself if it stays in its column (from
+  // above or not), else the source pixel t. Those choices are masks over 64 pixels at once,
+  // the same for every plane; all reads come from the unchanged source, held as the current
+  // row and the one above it.
+  const int words = (w + 63) / 64;
+  const int bytes = source->bytes_per_plane_row;
+  const uint32_t word_bytes = 8 * static_cast<uint32_t>(words);
+  auto* memory = static_cast<uint8_t*>(farheap::AllocateZeroed(3, source->stride));
+  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * word_bytes));
+  auto* plane_words = static_cast<uint8_t*>(farheap::AllocateZeroed(3, word_bytes + 8));
+  if (!memory || !masks || !plane_words) {
+    farheap::Free(memory);
+    farheap::Free(masks);
+    farheap::Free(plane_words);
     return false;
   }
-  // Each pixel may land one column left (dx = -1) and come from the row above (dy = -1); the
-  // reads all come from the unchanged source, held as the current row and the one above it.
+  uint8_t* above = memory;
+  uint8_t* current = memory + source->stride;
+  uint8_t* out = memory + 2 * source->stride;
+  uint64_t* stays_up = masks;                // stays in its column, taken from above
+  uint64_t* from_above = masks + words;      // drawn from above (where it lands)
+  uint64_t* moves_left = masks + 2 * words;  // lands one column left
+  uint8_t* current_bits = plane_words;       // one plane of each row, zero past its bytes
+  uint8_t* above_bits = plane_words + word_bytes + 8;
+  uint8_t* out_bits = plane_words + 2 * (word_bytes + 8);
+  const int tail = w - 64 * (words - 1);
+  const uint64_t last_word_pixels = ~ShiftRight(~0ull, tail);
+  RandomPixels random(g_random);
   for (int y = 0; y < h; ++y) {
     std::swap(above, current);
     if (!ReadRow(source, y, current)) std::memset(current, 0, source->stride);
-    std::memcpy(out, current, source->stride);
-    for (int x = 0; x < w; ++x) {
-      const int dx = RandomBit() - 1;
-      const int dy = RandomBit() - 1;
-      if (x + dx < 0 || y + dy < 0) continue;
-      const uint8_t* from = dy < 0 ? above : current;
-      SetPixel(result, out, x + dx, Pixel(source, from, x));
+    std::memcpy(out, current, source->stride);  // and so the bytes past the planes
+    for (int k = 0; k < words; ++k) {
+      uint64_t column_bits, row_bits;
+      random.Take(k + 1 < words ? 64 : tail, &column_bits, &row_bits);
+      const uint64_t pixels = k + 1 < words ? ~0ull : last_word_pixels;
+      const uint64_t stays = column_bits & pixels;
+      const uint64_t up = ~row_bits & pixels;
+      const uint64_t drawn_up = y > 0 ? up : 0;
+      stays_up[k] = stays & drawn_up;
+      from_above[k] = drawn_up;
+      moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
+    }
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      std::memcpy(current_bits, current + plane * bytes, bytes);
+      std::memcpy(above_bits, above + plane * bytes, bytes);
+      uint64_t next_moved = 0, next_moves = 0;
+      for (int k = words - 1; k >= 0; --k) {
+        const uint64_t here = LoadWord(current_bits + 8 * k);
+        const uint64_t change = here ^ LoadWord(above_bits + 8 * k);
+        const uint64_t own = here ^ (change & stays_up[k]);
+        const uint64_t moved = here ^ (change & from_above[k]);
+        const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
+        const uint64_t arriving = (moved << 1) | (next_moved >> 63);
+        StoreWord(out_bits + 8 * k, own ^ ((own ^ arriving) & left));
+        next_moved = moved;
+        next_moves = moves_left[k];
+      }
+      std::memcpy(out + plane * bytes, out_bits, bytes);
     }
     WriteRow(result, out, y);
   }
-  farheap::Free(above);
-  farheap::Free(current);
-  farheap::Free(out);
+  g_random = random.Finish();
+  farheap::Free(memory);
+  farheap::Free(masks);
+  farheap::Free(plane_words);
   return true;
 }
 
@@ -431,6 +667,123 @@ bool SmudgeSelection() {
   RedisplayFloatingSelection();
   return true;
 }
+
+namespace {
+
+// Row building for Scale. An integer horizontal factor k repeats each pixel k times: each
+// source byte of a plane becomes k whole bytes, looked up.
+constexpr int kLargestTableFactor = 16;
+
+struct RepeatTable {
+  // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
+  // them, so that one fixed-size copy moves it.
+  explicit RepeatTable(int repeats) : factor(repeats) {
+    std::memset(entries, 0, sizeof entries);
+    for (int value = 0; value < 256; ++value) {
+      uint8_t* bytes = entries[value];
+      int bit = 0;
+      for (int m = 0; m < 8; ++m) {
+        const bool set = (value >> (7 - m)) & 1;
+        for (int q = 0; q < factor; ++q, ++bit) {
+          if (set) bytes[bit >> 3] |= static_cast<uint8_t>(0x80 >> (bit & 7));
+        }
+      }
+    }
+  }
+  void Build(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) const {
+    switch (factor) {
+      case 1:
+        return Build<1>(in, in_bytes, out, out_bytes, out_width);
+      case 2:
+        return Build<2>(in, in_bytes, out, out_bytes, out_width);
+      case 4:
+        return Build<4>(in, in_bytes, out, out_bytes, out_width);
+      case 8:
+        return Build<8>(in, in_bytes, out, out_bytes, out_width);
+      default:
+        if (factor < 8) return Build<8>(in, in_bytes, out, out_bytes, out_width);
+        return Build<kLargestTableFactor>(in, in_bytes, out, out_bytes, out_width);
+    }
+  }
+  // Copies `kCopy` bytes of each entry (at least the factor; the next entry overwrites the
+  // rest) while they stay inside the plane row, then the last entries byte by byte.
+  template <int kCopy>
+  void Build(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) const {
+    const int step = factor;  // held apart from the rows being written
+    const int whole = out_bytes >= kCopy ? (out_bytes - kCopy) / step + 1 : 0;
+    const int end = whole < in_bytes ? whole : in_bytes;
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const uint8_t* source = in + plane * in_bytes;
+      uint8_t* row = out + plane * out_bytes;
+      int i = 0, j = 0;
+      for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
+      for (; i < in_bytes && j < out_bytes; ++i) {
+        const uint8_t* bytes = entries[source[i]];
+        for (int q = 0; q < step && j < out_bytes; ++q) row[j++] = bytes[q];
+      }
+      row[out_bytes - 1] &= LastByteMask(out_width);  // what the source's spare bits gave
+    }
+  }
+  int factor;
+  uint8_t entries[256][kLargestTableFactor];
+};
+
+// Any other column table: the source row spread to one byte per pixel (bit k from plane k),
+// looked up by the table eight result pixels at a time, and packed back into plane bytes.
+constexpr std::array<uint64_t, 256> kSpreadBits = [] {
+  std::array<uint64_t, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    uint64_t spread = 0;
+    for (int m = 0; m < 8; ++m) {
+      const uint64_t bit = (value >> (7 - m)) & 1;
+      spread |= bit << (8 * (std::endian::native == std::endian::little ? m : 7 - m));
+    }
+    table[value] = spread;
+  }
+  return table;
+}();
+
+// Bit 7 - m of the result is bit `plane` of byte m (in memory order) of `pixels`.
+inline uint8_t PackPlane(uint64_t pixels, int plane) {
+  if constexpr (std::endian::native == std::endian::big) pixels = __builtin_bswap64(pixels);
+  const uint64_t bits = (pixels >> plane) & 0x0101010101010101ull;
+  return static_cast<uint8_t>((bits * 0x8040201008040201ull) >> 56);
+}
+
+void BuildSpreadRow(const uint8_t* in, int in_bytes, uint8_t* pixels) {
+  for (int i = 0; i < in_bytes; ++i) {
+    const uint64_t spread = kSpreadBits[in[i]] | kSpreadBits[in[in_bytes + i]] << 1 |
+                            kSpreadBits[in[2 * in_bytes + i]] << 2 |
+                            kSpreadBits[in[3 * in_bytes + i]] << 3;
+    std::memcpy(pixels + 8 * i, &spread, sizeof spread);
+  }
+}
+
+void BuildPickedRow(const uint8_t* pixels, const uint16_t* columns, int out_width, int out_bytes,
+                    uint8_t* out) {
+  for (int j = 0; j < out_bytes; ++j) {
+    uint8_t picked[8] = {};
+    const int count = out_width - 8 * j < 8 ? out_width - 8 * j : 8;
+    for (int m = 0; m < count; ++m) picked[m] = pixels[columns[8 * j + m]];
+    uint64_t eight;
+    std::memcpy(&eight, picked, sizeof eight);
+    for (int plane = 0; plane < kPlanes; ++plane)
+      out[plane * out_bytes + j] = PackPlane(eight, plane);
+  }
+}
+
+// The k for which column i of the table is i / k for every i, or 0.
+int RepeatFactor(const uint16_t* columns, int out_width, int width) {
+  if (out_width % width != 0) return 0;
+  const int factor = out_width / width;
+  if (factor > kLargestTableFactor) return 0;
+  for (int i = 0; i < out_width; ++i) {
+    if (columns[i] != i / factor) return 0;
+  }
+  return factor;
+}
+
+}  // namespace
 
 int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy) {
   const int w = source->width, h = source->height;
@@ -454,17 +807,43 @@ int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy) {
     columns[i] = static_cast<uint16_t>(column < w ? column : w - 1);
     accumulator += step_x;
   }
+  const int in_bytes = source->bytes_per_plane_row, out_bytes = result->bytes_per_plane_row;
+  const int factor = RepeatFactor(columns, new_width, w);
+  RepeatTable* repeat = nullptr;
+  uint8_t* pixels = nullptr;
+  if (factor > 0) {
+    repeat = static_cast<RepeatTable*>(farheap::Allocate(sizeof(RepeatTable)));
+    if (repeat) new (repeat) RepeatTable(factor);
+  } else {
+    pixels = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(in_bytes)));
+  }
+  if (!repeat && !pixels) {
+    farheap::Free(in);
+    farheap::Free(out);
+    farheap::Free(columns);
+    return 0;
+  }
+  // A result row is built once for each run of result rows taken from the same source row.
   accumulator = 0.0;
-  int loaded = -1;
+  int loaded = -1, built = -2;
   for (int j = 0; j < new_height; ++j) {
     int source_row = static_cast<int>(accumulator);
     if (source_row >= h) source_row = h - 1;
     if (source_row != loaded && ReadRow(source, source_row, in)) loaded = source_row;
-    std::memset(out, 0, result->stride);
-    for (int i = 0; i < new_width; ++i) SetPixel(result, out, i, Pixel(source, in, columns[i]));
+    if (loaded != built || j == 0) {
+      if (repeat) {
+        repeat->Build(in, in_bytes, out, out_bytes, new_width);
+      } else {
+        BuildSpreadRow(in, in_bytes, pixels);
+        BuildPickedRow(pixels, columns, new_width, out_bytes, out);
+      }
+      built = loaded;
+    }
     WriteRow(result, out, j);
     accumulator += step_y;
   }
+  farheap::Free(repeat);
+  farheap::Free(pixels);
   farheap::Free(in);
   farheap::Free(out);
   farheap::Free(columns);

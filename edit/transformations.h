@@ -5,6 +5,8 @@
 // their work.
 #pragma once
 
+#include <cstdint>
+
 bool InvertSelection();
 bool FlipSelectionHorizontally();
 bool FlipSelectionVertically();
@@ -25,5 +27,15 @@ struct ImageBuffer;
 bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise);
 // `result` of the source's size: each pixel moved at most one column left or one row down.
 bool Smudge(ImageBuffer* source, ImageBuffer* result);
+// `result` of the source's size: its pixel (w - 1 - x, h - 1 - y) is the source's (x, y).
+bool HalfTurn(ImageBuffer* source, ImageBuffer* result);
+// Mirrors every row of `picture` in place: pixel w - 1 - x becomes pixel x.
+bool MirrorRows(ImageBuffer* picture);
 // `result` is width x fx by height x fy, truncated; nearest neighbours.
 int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy);
+
+// Smudge's generator, never reseeded by the program: its state, and its next bit as Smudge
+// draws it (per pixel first the column bit, then the row bit). For replaying a smudge.
+uint32_t SmudgeGeneratorState();
+void SetSmudgeGeneratorState(uint32_t state);
+int NextSmudgeBit();

@@ -47,6 +47,7 @@ namespace front_ends {
   X(GetMouseFocus) \
   X(WarpMouseInWindow) \
   X(GetModState) \
+  X(StartTextInput) \
   X(Delay) \
   X(OpenAudioDevice) \
   X(CloseAudioDevice) \

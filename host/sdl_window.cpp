@@ -42,6 +42,7 @@
 #include "host/front_ends.h"
 #include "host/keys.h"
 #include "host/sdl_library.h"
+#include "platform/code_page_437.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
@@ -360,6 +361,16 @@ bool HostKeyOf(const SDL_Keysym& keysym, host_keys::Key* key, char* character) {
 void QueueKey(uint16_t code);
 void QueueShiftState(uint8_t state);
 
+// Characters come with the text events, which know the keyboard's layout and compose accents;
+// the key events bring the keys that type no text, the Ctrl and Alt combinations and the
+// number pad, whose own text event is then dropped.
+struct Typing {
+  uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
+};
+Typing typing;
+
+bool IsKeypad(SDL_Keycode code) { return code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD; }
+
 void KeyDown(const SDL_Keysym& keysym) {
   QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(keysym.mod)));
   host_keys::Key key;
@@ -369,10 +380,31 @@ void KeyDown(const SDL_Keysym& keysym) {
   modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
   modifiers.ctrl = (keysym.mod & KMOD_CTRL) != 0;
   modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
+  if (key == host_keys::Key::kCharacter && !modifiers.ctrl && !modifiers.alt) {
+    if (!IsKeypad(keysym.sym)) return;  // its text event types it
+    typing.keypad_text = static_cast<unsigned char>(character);
+  }
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
   uint16_t code = host_keys::Translate(key, character, modifiers);
   if (code != 0) QueueKey(code);
+}
+
+// The characters of a text event as the PC's codes: those of the US layout as their keys give
+// them, the others of code page 437 with scan code 0; the rest has no code and is dropped.
+void TextInput(const char* text) {
+  if (sdl.GetModState() & (KMOD_CTRL | KMOD_ALT)) return;  // the key event had it
+  const std::string_view typed(text);
+  for (size_t at = 0; at < typed.size();) {
+    uint32_t character = 0;
+    if (!cp437::NextUtf8Character(typed, &at, &character)) continue;
+    if (character == typing.keypad_text) {
+      typing.keypad_text = 0;
+      continue;
+    }
+    if (character <= ' ') continue;  // the space bar comes as a key
+    if (const uint16_t code = host_keys::TypedCharacterCode(character)) QueueKey(code);
+  }
 }
 
 // --- the screen ----------------------------------------------------------------------------
@@ -668,6 +700,10 @@ bool PumpEvents() {
         KeyDown(event.key.keysym);
         input = true;
         break;
+      case SDL_TEXTINPUT:
+        TextInput(event.text.text);
+        input = true;
+        break;
       case SDL_KEYUP:
         QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(event.key.keysym.mod)));
         input = true;
@@ -821,6 +857,7 @@ bool OpenScreen() {
   win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (win.window) win.renderer = sdl.CreateRenderer(win.window, -1, 0);
+  if (win.window) sdl.StartTextInput();
   if (win.window && !win.renderer)
     win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
   if (win.renderer) {

@@ -19,7 +19,6 @@ namespace {
 
 constexpr char kFormatMagic[8] = {'V', 'O', 'R', 'N', 'I', 'F', 'M', 'T'};
 constexpr char kModuleSymbol[] = TSYE_FORMAT_MODULE_SYMBOL;
-int format_count = 0;
 
 struct Key {
   uint8_t bytes[kModuleKeySize] = {};
@@ -39,7 +38,13 @@ struct LoadedFormat {
   code_modules::Module* code;
   const TsyeFormatDriver* driver;
 };
-LoadedFormat loaded[kMaxFormats];
+// The registered formats (the entries of g_formats in use) and their loaded modules; ClearFormats
+// starts it afresh.
+struct State {
+  int format_count = 0;
+  LoadedFormat loaded[kMaxFormats] = {};
+};
+State state;
 
 // The services a driver reaches the machine through: the DOS file services and the far heap.
 int HostOpen(const char* path, uint8_t mode) { return dos::Open(path, mode); }
@@ -68,8 +73,8 @@ void CopyText(char* destination, const uint8_t* source, size_t size) {
 }
 
 void Unload(int index) {
-  loaded[index].code = code_modules::Unload(loaded[index].code);
-  loaded[index].driver = nullptr;
+  state.loaded[index].code = code_modules::Unload(state.loaded[index].code);
+  state.loaded[index].driver = nullptr;
   farheap::Free(g_formats[index].module);
   g_formats[index].module = nullptr;
 }
@@ -129,13 +134,13 @@ const TsyeFormatDriver* LoadEntry(int index, const resources::ResourceEntry& ent
   }
   driver->bind(&kHostServices);
   g_formats[index].module = block;
-  loaded[index] = {code, driver};
+  state.loaded[index] = {code, driver};
   return driver;
 }
 
 // The format's driver, loaded first if it is not.
 const TsyeFormatDriver* LoadFormat(resources::ResourceHandle file, int index) {
-  if (g_formats[index].module) return loaded[index].driver;
+  if (g_formats[index].module) return state.loaded[index].driver;
   // The table keeps the id in 16 bits; the file is searched for it as a signed value.
   auto id = static_cast<uint32_t>(
       static_cast<int32_t>(static_cast<int16_t>(g_formats[index].resource_id)));
@@ -146,19 +151,20 @@ const TsyeFormatDriver* LoadFormat(resources::ResourceHandle file, int index) {
 
 }  // namespace
 
-int FormatCount() { return format_count; }
+int FormatCount() { return state.format_count; }
 
 const TsyeHostServices* DosHostServices() { return &kHostServices; }
 
 void RegisterFormat(const resources::ResourceEntry& entry, resources::ResourceHandle handle) {
-  if (format_count >= kMaxFormats || entry.length < sizeof kFormatMagic + kModuleHeaderSize) return;
+  if (state.format_count >= kMaxFormats || entry.length < sizeof kFormatMagic + kModuleHeaderSize)
+    return;
   uint8_t magic[8];
   uint8_t header[kModuleHeaderSize];
   if (!resources::ReadExact(magic, handle, sizeof magic) ||
       std::memcmp(magic, kFormatMagic, sizeof magic) != 0 ||
       !resources::ReadExact(header, handle, sizeof header))
     return;
-  FormatTableEntry& format = g_formats[format_count++];
+  FormatTableEntry& format = g_formats[state.format_count++];
   CopyText(format.name, header + kModuleName, sizeof format.name);
   CopyText(format.extension, header + kModuleExtension, sizeof format.extension);
   format.module = nullptr;
@@ -168,19 +174,19 @@ void RegisterFormat(const resources::ResourceEntry& entry, resources::ResourceHa
 
 void ClearFormats() {
   UnloadAllFormats();
-  format_count = 0;
+  state.format_count = 0;
   std::memset(g_formats, 0, sizeof g_formats);
 }
 
 const TsyeFormatDriver* LoadFormatModule(resources::ResourceHandle file, uint16_t resource_id) {
   int index = 0;
-  while (index < format_count && g_formats[index].resource_id != resource_id) ++index;
-  return index < format_count ? LoadFormat(file, index) : nullptr;
+  while (index < state.format_count && g_formats[index].resource_id != resource_id) ++index;
+  return index < state.format_count ? LoadFormat(file, index) : nullptr;
 }
 
 const TsyeFormatDriver* DriverForFileName(resources::ResourceHandle file, const char* path) {
   const char* extension = dos::ExtensionOf(path);
-  for (int i = 0; i < format_count; ++i)
+  for (int i = 0; i < state.format_count; ++i)
     if (SameExtension(extension, g_formats[i].extension)) return LoadFormat(file, i);
   return nullptr;
 }
@@ -193,7 +199,7 @@ void UnloadAllFormats() {
 void KeepFormatsFor(const char* name1, const char* name2) {
   const char* first = dos::ExtensionOf(name1);
   const char* second = dos::ExtensionOf(name2);
-  for (int i = 0; i < format_count; ++i)
+  for (int i = 0; i < state.format_count; ++i)
     if (g_formats[i].module && !SameExtension(first, g_formats[i].extension) &&
         !SameExtension(second, g_formats[i].extension))
       Unload(i);

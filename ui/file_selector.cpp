@@ -70,19 +70,23 @@ void Search(const std::string& pattern, uint8_t attributes, Visit visit) {
   } while (dos::FindNext(&found));
 }
 
-// The drive test's state, shared with its critical-error handler.
-bool drive_failed = false;
-char saved_directory[kSavedDirectoryBytes] = "";
+// The drive test's state, shared with its critical-error handler: whether the handler ran since
+// the test began, and the directory to go back to when it does.
+struct State {
+  bool drive_failed = false;
+  char saved_directory[kSavedDirectoryBytes] = "";
+};
+State state;
 
 // A drive that is not ready: note it, go back to the directory the test started in, and let
 // the failing call return its error to the program instead of asking the user.
 int DriveTestCriticalError(uint8_t, uint16_t) {
-  drive_failed = true;
-  for (char* c = saved_directory; *c; ++c) *c = dos::Upper(*c);
-  if (IsLetter(saved_directory[0]) && saved_directory[1] == ':') {
-    dos::SetCurrentDrive(static_cast<uint8_t>(saved_directory[0] - 'A'));
+  state.drive_failed = true;
+  for (char* c = state.saved_directory; *c; ++c) *c = dos::Upper(*c);
+  if (IsLetter(state.saved_directory[0]) && state.saved_directory[1] == ':') {
+    dos::SetCurrentDrive(static_cast<uint8_t>(state.saved_directory[0] - 'A'));
   }
-  if (saved_directory[0]) dos::ChangeDirectory(saved_directory);
+  if (state.saved_directory[0]) dos::ChangeDirectory(state.saved_directory);
   return 3;  // fail the call
 }
 
@@ -295,14 +299,15 @@ bool DriveFails(int drive) {
   if (drive < 0 || drive >= kMaxDriveLetters) return true;
   dos::CriticalErrorHandler previous = dos::GetCriticalErrorHandler();
   dos::SetCriticalErrorHandler(DriveTestCriticalError);
-  drive_failed = false;
-  if (!dos::GetCwd(saved_directory, kSavedDirectoryBytes - 1)) saved_directory[0] = '\0';
+  state.drive_failed = false;
+  if (!dos::GetCwd(state.saved_directory, kSavedDirectoryBytes - 1))
+    state.saved_directory[0] = '\0';
   char name[] = "A:\\TEMP.DAT";
   name[0] = static_cast<char>('A' + drive);
   int handle = dos::Open(name, dos::kOpenRead);
   if (handle >= 0) dos::Close(handle);
   dos::SetCriticalErrorHandler(previous);
-  return drive_failed;
+  return state.drive_failed;
 }
 
 uint16_t FileNameFilter(uint16_t key) {
