@@ -278,39 +278,38 @@ bool OursEncode(const TsyeFormatDriver& driver, const Files& f, const std::strin
   return drivers_bench::WriteWithDriver(driver, f.record, path, kTsyeOptionAlways) == kTsyeOk;
 }
 
-void BM_GifLoadBesideGiflib(benchmark::State& state) {
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::string path = f.File("BENCH.GIF");
+// The files of the benchmark's picture: its kind and side are its arguments.
+const Files& FilesOf(const benchmark::State& state) {
+  return FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+}
+
+// The driver opening its file of the picture beside `decode` on the same file.
+void LoadBeside(benchmark::State& state, const TsyeFormatDriver& driver, const char* reference,
+                bool (*decode)(const std::string&)) {
+  std::string path = FilesOf(state).File(std::string("BENCH.") + driver.extension);
   Compare(
-      state, "giflib", [&] { return OursDecode(kGifDriver, path); },
-      [&] { return GiflibDecode(path); });
+      state, reference, [&] { return OursDecode(driver, path); }, [&] { return decode(path); });
+}
+
+void BM_GifLoadBesideGiflib(benchmark::State& state) {
+  LoadBeside(state, kGifDriver, "giflib", GiflibDecode);
+}
+void BM_TifLoadBesideLibtiff(benchmark::State& state) {
+  LoadBeside(state, kTifDriver, "libtiff", LibtiffDecode);
+}
+void BM_PngLoadBesideLibpng(benchmark::State& state) {
+  LoadBeside(state, kPngDriver, "libpng", LibpngDecode);
 }
 
 void BM_GifSaveBesideGiflib(benchmark::State& state) {
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Files& f = FilesOf(state);
   Compare(
       state, "giflib", [&] { return OursEncode(kGifDriver, f, f.File("OURS.GIF")); },
       [&] { return GiflibEncode(f, f.File("giflib.gif")); });
 }
 
-void BM_TifLoadBesideLibtiff(benchmark::State& state) {
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::string path = f.File("BENCH.TIF");
-  Compare(
-      state, "libtiff", [&] { return OursDecode(kTifDriver, path); },
-      [&] { return LibtiffDecode(path); });
-}
-
-void BM_PngLoadBesideLibpng(benchmark::State& state) {
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  std::string path = f.File("BENCH.PNG");
-  Compare(
-      state, "libpng", [&] { return OursDecode(kPngDriver, path); },
-      [&] { return LibpngDecode(path); });
-}
-
 void BM_PngSaveBesideLibpng(benchmark::State& state) {
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Files& f = FilesOf(state);
   Compare(
       state, "libpng defaults", [&] { return OursEncode(kPngDriver, f, f.File("OURS.PNG")); },
       [&] { return LibpngEncode(f, f.File("libpng.png")); });
@@ -323,7 +322,7 @@ void BM_PngSaveBesideLibpng(benchmark::State& state) {
 // TSYE opening the picture's file of `extension` and exiting, beside `decoder` on it.
 void OpenBesideNetpbm(benchmark::State& state, const char* extension, const char* decoder) {
   if (!drivers_test::HaveTool(decoder)) return state.SkipWithError("netpbm is not installed");
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Files& f = FilesOf(state);
   std::string file = std::string("BENCH.") + extension;
   Compare(
       state, decoder, [&] { return RunProgram(f, OpenAndExit(f.picture.height), file); },
@@ -356,7 +355,7 @@ void BM_BmpOpenBesideBmptopnm(benchmark::State& state) {
 void SaveBesideNetpbm(benchmark::State& state, const char* extension, const char* encoder) {
   std::string tool = std::string(encoder).substr(0, std::string(encoder).find(' '));
   if (!drivers_test::HaveTool(tool)) return state.SkipWithError("netpbm is not installed");
-  const Files& f = FilesOf(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  const Files& f = FilesOf(state);
   std::string ours = f.File(std::string("OUT.") + extension);
   std::string theirs = f.File(std::string("netpbm.") + extension);
   Compare(

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/host_link.h"
 #include "platform/machine.h"
+#include "platform/vga.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ void EndOfProgram() {
   bool had_front = state.front != Front::kNone;
   StopFront();
   if (had_front && state.program == HostProgram::kConfigurator) PrintLastTextScreen();
+  // A fault of the program, not of the user's: its pictures may have come out wrong.
+  if (const uint64_t uses = vga::UnemulatedUseCount())
+    std::fprintf(stderr, "%s%llu\n", vga::kUnemulatedUseReport,
+                 static_cast<unsigned long long>(uses));
 }
 
 // A program that ends through exit() without StopHost still gets its terminal back.

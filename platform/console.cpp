@@ -20,7 +20,7 @@ namespace {
 constexpr uint32_t kBellHz = 896;
 constexpr uint32_t kBellMs = 250;
 
-struct Screen {
+struct State {
   Cell cells[kRows * kColumns];
   int column = 1;  // 1-based; a row beyond kRows parks the cursor below the screen
   int row = 1;
@@ -29,26 +29,26 @@ struct Screen {
   bool line_mode = false;
   uint64_t changes = 0;
 
-  Screen() {
+  State() {
     for (Cell& cell : cells) cell = {' ', 0x07};
   }
 };
 
-Screen screen;
+State state;
 
-void Changed() { ++screen.changes; }
+void Changed() { ++state.changes; }
 
 void ScrollUp() {
-  std::memmove(screen.cells, screen.cells + kColumns, sizeof(Cell) * kColumns * (kRows - 1));
+  std::memmove(state.cells, state.cells + kColumns, sizeof(Cell) * kColumns * (kRows - 1));
   for (int column = 0; column < kColumns; ++column)
-    screen.cells[(kRows - 1) * kColumns + column] = {' ', screen.attribute};
+    state.cells[(kRows - 1) * kColumns + column] = {' ', state.attribute};
 }
 
 void LineFeed() {
-  ++screen.row;
-  if (screen.row > kRows) {
+  ++state.row;
+  if (state.row > kRows) {
     ScrollUp();
-    screen.row = kRows;
+    state.row = kRows;
   }
 }
 
@@ -67,51 +67,51 @@ void EchoToStdout(char character) {
 }  // namespace
 
 void SetLineMode(bool lines_to_stdout) {
-  if (screen.line_mode && !lines_to_stdout) std::fflush(stdout);
-  screen.line_mode = lines_to_stdout;
+  if (state.line_mode && !lines_to_stdout) std::fflush(stdout);
+  state.line_mode = lines_to_stdout;
 }
 
 void Clear() {
-  for (Cell& cell : screen.cells) cell = {' ', screen.attribute};
-  screen.column = 1;
-  screen.row = 1;
+  for (Cell& cell : state.cells) cell = {' ', state.attribute};
+  state.column = 1;
+  state.row = 1;
   Changed();
 }
 
 void ClearToEndOfLine() {
-  if (screen.row > kRows) return;
-  Cell* row = screen.cells + (screen.row - 1) * kColumns;
-  for (int column = screen.column - 1; column < kColumns; ++column)
-    row[column] = {' ', screen.attribute};
+  if (state.row > kRows) return;
+  Cell* row = state.cells + (state.row - 1) * kColumns;
+  for (int column = state.column - 1; column < kColumns; ++column)
+    row[column] = {' ', state.attribute};
   Changed();
 }
 
 void GotoXY(int column, int row) {
   if (column < 1 || column > kColumns || row < 1 || row > 255) return;
-  screen.column = column;
-  screen.row = row;
+  state.column = column;
+  state.row = row;
   Changed();
 }
 
-int WhereX() { return screen.column; }
-int WhereY() { return screen.row; }
+int WhereX() { return state.column; }
+int WhereY() { return state.row; }
 
-void SetAttribute(uint8_t attribute) { screen.attribute = attribute; }
-uint8_t Attribute() { return screen.attribute; }
+void SetAttribute(uint8_t attribute) { state.attribute = attribute; }
+uint8_t Attribute() { return state.attribute; }
 
 void SetCursorShape(uint8_t start_line, uint8_t end_line) {
-  screen.cursor_start = start_line;
-  screen.cursor_end = end_line;
+  state.cursor_start = start_line;
+  state.cursor_end = end_line;
   Changed();
 }
 
 void CursorShape(uint8_t* start_line, uint8_t* end_line) {
-  *start_line = screen.cursor_start;
-  *end_line = screen.cursor_end;
+  *start_line = state.cursor_start;
+  *end_line = state.cursor_end;
 }
 
 void Put(char character) {
-  if (screen.line_mode) EchoToStdout(character);
+  if (state.line_mode) EchoToStdout(character);
   switch (character) {
     case '\a':
       timer::Sound(kBellHz);
@@ -119,26 +119,26 @@ void Put(char character) {
       timer::NoSound();
       return;
     case '\b':
-      if (screen.column > 1) --screen.column;
+      if (state.column > 1) --state.column;
       break;
     case '\r':
-      screen.column = 1;
+      state.column = 1;
       break;
     case '\n':
-      if (screen.row > kRows) screen.row = kRows;
+      if (state.row > kRows) state.row = kRows;
       LineFeed();
       break;
     default:
       // Output while the cursor is parked below the screen appears on the last row, after
       // the screen has moved up to make room, as with a line feed at the bottom.
-      if (screen.row > kRows) {
+      if (state.row > kRows) {
         ScrollUp();
-        screen.row = kRows;
+        state.row = kRows;
       }
-      screen.cells[(screen.row - 1) * kColumns + (screen.column - 1)] = {
-          static_cast<uint8_t>(character), screen.attribute};
-      if (++screen.column > kColumns) {
-        screen.column = 1;
+      state.cells[(state.row - 1) * kColumns + (state.column - 1)] = {
+          static_cast<uint8_t>(character), state.attribute};
+      if (++state.column > kColumns) {
+        state.column = 1;
         LineFeed();
       }
       break;
@@ -171,8 +171,8 @@ void Printf(const char* format, ...) {
 
 int GetKey() { return keyboard::DirectConsoleInput(); }
 
-const Cell* Cells() { return screen.cells; }
+const Cell* Cells() { return state.cells; }
 
-uint64_t ChangeCount() { return screen.changes; }
+uint64_t ChangeCount() { return state.changes; }
 
 }  // namespace console

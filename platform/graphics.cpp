@@ -54,14 +54,14 @@ struct Settings {
   int write_mode = COPY_PUT;
 };
 
-struct Library {
+struct State {
   Settings settings;
   int result = grOk;
   bool active = false;
   bool screen_open = false;
 };
 
-Library library;
+State state;
 
 constexpr uint32_t Repeat(uint8_t byte) { return byte * 0x01010101u; }
 
@@ -80,6 +80,8 @@ int64_t ClampCoordinate(int64_t v) { return std::clamp(v, -kCoordinateLimit, kCo
 
 // --- The shape buffer ------------------------------------------------------------------
 
+// Working storage of the shape drawing, like video memory beside the adapter's state: the pixels
+// a shape covers before they are drawn.
 struct Shape {
   uint8_t bits[vga::kScreenHeight][kRowBytes];
   int top = vga::kScreenHeight, bottom = -1;  // rows touched
@@ -175,7 +177,7 @@ void ShapeLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 void ShapeThickLine(int x1, int y1, int x2, int y2) {
   const int64_t ax = ClampCoordinate(x1), ay = ClampCoordinate(y1);
   const int64_t bx = ClampCoordinate(x2), by = ClampCoordinate(y2);
-  if (library.settings.thickness != THICK_WIDTH) {
+  if (state.settings.thickness != THICK_WIDTH) {
     ShapeLine(ax, ay, bx, by);
     return;
   }
@@ -189,7 +191,7 @@ void ShapeThickLine(int x1, int y1, int x2, int y2) {
   }
 }
 
-void ApplyOutline() { ShapeApply(library.settings.colour, library.settings.write_mode == XOR_PUT); }
+void ApplyOutline() { ShapeApply(state.settings.colour, state.settings.write_mode == XOR_PUT); }
 
 // --- Images -----------------------------------------------------------------------------
 
@@ -240,17 +242,17 @@ uint32_t Combine(uint32_t screen, uint32_t image, uint32_t mask, int operation) 
 
 int registerbgidriver(const void* driver) {
   if (driver != static_cast<const void*>(kEgaVgaDriver)) {
-    library.result = grInvalidDriver;
+    state.result = grInvalidDriver;
     return grInvalidDriver;
   }
   return VGA;
 }
 
 void detectgraph(int* driver, int* mode) {
-  if (!library.screen_open) library.screen_open = Host().open_screen();
-  if (!library.screen_open) {
+  if (!state.screen_open) state.screen_open = Host().open_screen();
+  if (!state.screen_open) {
     if (driver) *driver = grNotDetected;
-    library.result = grNotDetected;
+    state.result = grNotDetected;
     return;
   }
   if (driver) *driver = VGA;
@@ -259,7 +261,7 @@ void detectgraph(int* driver, int* mode) {
 
 void initgraph(int* driver, int* mode, const char* path) {
   if (!driver || !mode) {
-    library.result = grInvalidDriver;
+    state.result = grInvalidDriver;
     return;
   }
   if (*driver == DETECT) {
@@ -269,61 +271,61 @@ void initgraph(int* driver, int* mode, const char* path) {
   // The one driver has the one mode.
   if (*driver != VGA || *mode != VGAHI) {
     *driver = grInvalidDriver;
-    library.result = grInvalidDriver;
+    state.result = grInvalidDriver;
     return;
   }
-  if (!library.screen_open) library.screen_open = Host().open_screen();
-  if (!library.screen_open) {
+  if (!state.screen_open) state.screen_open = Host().open_screen();
+  if (!state.screen_open) {
     *driver = grNotDetected;
-    library.result = grNotDetected;
+    state.result = grNotDetected;
     return;
   }
   // The mode set: cleared planes, default registers, default colours.
   vga::Reset();
   video_bios::Reset();
-  library.settings = Settings{};
-  library.active = true;
-  library.result = grOk;
+  state.settings = Settings{};
+  state.active = true;
+  state.result = grOk;
 }
 
 int graphresult() {
-  const int result = library.result;
-  library.result = grOk;
+  const int result = state.result;
+  state.result = grOk;
   return result;
 }
 
 void closegraph() {
-  if (library.screen_open) Host().close_screen();
-  library.screen_open = false;
-  library.active = false;
+  if (state.screen_open) Host().close_screen();
+  state.screen_open = false;
+  state.active = false;
 }
 
-bool GraphicsActive() { return library.active; }
+bool GraphicsActive() { return state.active; }
 
 int getmaxx() { return kMaxX; }
 int getmaxy() { return kMaxY; }
 
-void setcolor(int colour) { library.settings.colour = colour & 15; }
-int getcolor() { return library.settings.colour; }
+void setcolor(int colour) { state.settings.colour = colour & 15; }
+int getcolor() { return state.settings.colour; }
 
 void setfillstyle(int pattern, int colour) {
-  library.settings.fill_pattern = pattern;
-  library.settings.fill_colour = colour & 15;
+  state.settings.fill_pattern = pattern;
+  state.settings.fill_colour = colour & 15;
 }
 
 void setlinestyle(int style, unsigned pattern, int thickness) {
-  library.settings.thickness = thickness == THICK_WIDTH ? THICK_WIDTH : NORM_WIDTH;
+  state.settings.thickness = thickness == THICK_WIDTH ? THICK_WIDTH : NORM_WIDTH;
 }
 
 void setwritemode(int mode) {
-  if (mode == COPY_PUT || mode == XOR_PUT) library.settings.write_mode = mode;
+  if (mode == COPY_PUT || mode == XOR_PUT) state.settings.write_mode = mode;
 }
 
 void bar(int left, int top, int right, int bottom) {
   int colour;
-  if (library.settings.fill_pattern == SOLID_FILL) {
-    colour = library.settings.fill_colour;
-  } else if (library.settings.fill_pattern == EMPTY_FILL) {
+  if (state.settings.fill_pattern == SOLID_FILL) {
+    colour = state.settings.fill_colour;
+  } else if (state.settings.fill_pattern == EMPTY_FILL) {
     colour = 0;  // the background colour
   } else {
     return;

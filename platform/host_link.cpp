@@ -4,11 +4,14 @@
 
 namespace {
 
-uint64_t idle_clock_ms = 0;
+struct State {
+  uint64_t idle_clock_ms = 0;
+};
+State state;
 
-void IdlePoll() { idle_clock_ms += 1; }
-void IdleWait(uint32_t milliseconds) { idle_clock_ms += milliseconds; }
-uint64_t IdleNow() { return idle_clock_ms; }
+void IdlePoll() { state.idle_clock_ms += 1; }
+void IdleWait(uint32_t milliseconds) { state.idle_clock_ms += milliseconds; }
+uint64_t IdleNow() { return state.idle_clock_ms; }
 void IdleTone(uint32_t) {}
 bool IdleOpenScreen() { return true; }
 void IdleCloseScreen() {}

@@ -12,7 +12,7 @@ namespace {
 
 constexpr int kSlots = kBufferCapacity + 1;
 
-struct Bios {
+struct State {
   uint16_t ring[kSlots] = {};
   int head = 0;  // next key to read
   int tail = 0;  // next free slot
@@ -22,13 +22,13 @@ struct Bios {
   bool scan_pending = false;
 };
 
-Bios bios;
+State state;
 
-int Count() { return (bios.tail - bios.head + kSlots) % kSlots; }
+int Count() { return (state.tail - state.head + kSlots) % kSlots; }
 
 uint16_t TakeKey() {
-  uint16_t code = bios.ring[bios.head];
-  bios.head = (bios.head + 1) % kSlots;
+  uint16_t code = state.ring[state.head];
+  state.head = (state.head + 1) % kSlots;
   return code;
 }
 
@@ -36,12 +36,12 @@ uint16_t TakeKey() {
 
 bool KeyWaiting() {
   Host().poll();
-  return bios.scan_pending || Count() > 0;
+  return state.scan_pending || Count() > 0;
 }
 
 uint16_t PeekKey() {
   Host().poll();
-  return Count() > 0 ? bios.ring[bios.head] : 0;
+  return Count() > 0 ? state.ring[state.head] : 0;
 }
 
 // Function 00h returns at once when a key is waiting; only an empty buffer makes it wait, and
@@ -51,36 +51,36 @@ uint16_t ReadBiosKey() {
   return TakeKey();
 }
 
-uint8_t ShiftState() { return bios.shift_state; }
+uint8_t ShiftState() { return state.shift_state; }
 
 uint8_t DirectConsoleInput() {
-  if (bios.scan_pending) {
-    bios.scan_pending = false;
-    return bios.pending_scan;
+  if (state.scan_pending) {
+    state.scan_pending = false;
+    return state.pending_scan;
   }
   uint16_t code = ReadBiosKey();
   if ((code & 0xFF) == 0) {
-    bios.pending_scan = static_cast<uint8_t>(code >> 8);
-    bios.scan_pending = true;
+    state.pending_scan = static_cast<uint8_t>(code >> 8);
+    state.scan_pending = true;
     return 0;
   }
   return static_cast<uint8_t>(code & 0xFF);
 }
 
 void Flush() {
-  bios.head = bios.tail = 0;
-  bios.scan_pending = false;
+  state.head = state.tail = 0;
+  state.scan_pending = false;
 }
 
 bool HostPushKey(uint16_t code) {
   if (Count() == kBufferCapacity) return false;
-  bios.ring[bios.tail] = code;
-  bios.tail = (bios.tail + 1) % kSlots;
+  state.ring[state.tail] = code;
+  state.tail = (state.tail + 1) % kSlots;
   return true;
 }
 
 int HostBufferFree() { return kBufferCapacity - Count(); }
 
-void HostSetShiftState(uint8_t state) { bios.shift_state = state; }
+void HostSetShiftState(uint8_t shift) { state.shift_state = shift; }
 
 }  // namespace keyboard

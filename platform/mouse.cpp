@@ -22,7 +22,7 @@ constexpr PointerShape kDefaultShape = {
 constexpr int16_t kScreenMaxX = vga::kScreenWidth - 1;
 constexpr int16_t kScreenMaxY = vga::kScreenHeight - 1;
 
-struct Driver {
+struct State {
   bool present = true;
   int hide_counter = -1;
   int16_t x = vga::kScreenWidth / 2;
@@ -36,7 +36,7 @@ struct Driver {
   uint64_t pointer_changes = 0;
 };
 
-Driver driver;
+State state;
 
 int16_t Clamp(int value, int16_t low, int16_t high) {
   if (value < low) return low;
@@ -46,53 +46,53 @@ int16_t Clamp(int value, int16_t low, int16_t high) {
 
 // Moves the pointer inside the range. Only the pointer changes: video memory never holds it.
 void MoveTo(int x, int y) {
-  driver.x = Clamp(x, driver.min_x, driver.max_x);
-  driver.y = Clamp(y, driver.min_y, driver.max_y);
+  state.x = Clamp(x, state.min_x, state.max_x);
+  state.y = Clamp(y, state.min_y, state.max_y);
 }
 
-void PointerLooksDifferent() { ++driver.pointer_changes; }
+void PointerLooksDifferent() { ++state.pointer_changes; }
 
 }  // namespace
 
 uint16_t Reset() {
-  if (!driver.present) return 0;
+  if (!state.present) return 0;
   bool was_visible = PointerVisible();
-  driver.hide_counter = -1;
-  driver.min_x = 0;
-  driver.max_x = kScreenMaxX;
-  driver.min_y = 0;
-  driver.max_y = kScreenMaxY;
-  driver.shape = kDefaultShape;
-  driver.wheel = 0;
+  state.hide_counter = -1;
+  state.min_x = 0;
+  state.max_x = kScreenMaxX;
+  state.min_y = 0;
+  state.max_y = kScreenMaxY;
+  state.shape = kDefaultShape;
+  state.wheel = 0;
   MoveTo(vga::kScreenWidth / 2, vga::kScreenHeight / 2);
   if (was_visible) PointerLooksDifferent();
   return 0xFFFF;
 }
 
 void Show() {
-  if (driver.hide_counter >= 0) return;
-  ++driver.hide_counter;
-  if (driver.hide_counter == 0) PointerLooksDifferent();
+  if (state.hide_counter >= 0) return;
+  ++state.hide_counter;
+  if (state.hide_counter == 0) PointerLooksDifferent();
 }
 
 void Hide() {
-  if (driver.hide_counter == 0) PointerLooksDifferent();
-  --driver.hide_counter;
+  if (state.hide_counter == 0) PointerLooksDifferent();
+  --state.hide_counter;
 }
 
 uint16_t Query(int16_t* x, int16_t* y) {
   HostIdle();
-  ++driver.queries;
-  *x = driver.x;
-  *y = driver.y;
-  const int wheel = driver.wheel < -128 ? -128 : driver.wheel > 127 ? 127 : driver.wheel;
-  driver.wheel = 0;
-  return static_cast<uint16_t>((static_cast<uint8_t>(wheel) << 8) | (driver.buttons & 7));
+  ++state.queries;
+  *x = state.x;
+  *y = state.y;
+  const int wheel = state.wheel < -128 ? -128 : state.wheel > 127 ? 127 : state.wheel;
+  state.wheel = 0;
+  return static_cast<uint16_t>((static_cast<uint8_t>(wheel) << 8) | (state.buttons & 7));
 }
 
 void SetPosition(int16_t x, int16_t y) {
   MoveTo(x, y);
-  Host().pointer_moved(driver.x, driver.y);
+  Host().pointer_moved(state.x, state.y);
 }
 
 // Functions 7 and 8 accept the limits in either order and pull the pointer inside at once.
@@ -102,9 +102,9 @@ void SetHorizontalRange(int16_t min_x, int16_t max_x) {
     min_x = max_x;
     max_x = swap;
   }
-  driver.min_x = min_x;
-  driver.max_x = max_x;
-  MoveTo(driver.x, driver.y);
+  state.min_x = min_x;
+  state.max_x = max_x;
+  MoveTo(state.x, state.y);
 }
 
 void SetVerticalRange(int16_t min_y, int16_t max_y) {
@@ -113,40 +113,40 @@ void SetVerticalRange(int16_t min_y, int16_t max_y) {
     min_y = max_y;
     max_y = swap;
   }
-  driver.min_y = min_y;
-  driver.max_y = max_y;
-  MoveTo(driver.x, driver.y);
+  state.min_y = min_y;
+  state.max_y = max_y;
+  MoveTo(state.x, state.y);
 }
 
 void SetPointerShape(const PointerShape& shape) {
-  driver.shape = shape;
+  state.shape = shape;
   PointerLooksDifferent();
 }
 
-bool PointerVisible() { return driver.present && driver.hide_counter == 0; }
+bool PointerVisible() { return state.present && state.hide_counter == 0; }
 
-int HideCounter() { return driver.hide_counter; }
+int HideCounter() { return state.hide_counter; }
 
-const PointerShape& CurrentShape() { return driver.shape; }
+const PointerShape& CurrentShape() { return state.shape; }
 
 void CurrentPosition(int16_t* x, int16_t* y) {
-  *x = driver.x;
-  *y = driver.y;
+  *x = state.x;
+  *y = state.y;
 }
 
-uint64_t QueryCount() { return driver.queries; }
+uint64_t QueryCount() { return state.queries; }
 
-uint64_t PointerChangeCount() { return driver.pointer_changes; }
+uint64_t PointerChangeCount() { return state.pointer_changes; }
 
 void HostMouseInput(int x, int y, uint16_t buttons) {
   MoveTo(x, y);
-  driver.buttons = buttons & 7;
+  state.buttons = buttons & 7;
 }
 
 void HostWheel(int notches) {
-  if (driver.present) driver.wheel += notches;
+  if (state.present) state.wheel += notches;
 }
 
-void SetPresent(bool present) { driver.present = present; }
+void SetPresent(bool present) { state.present = present; }
 
 }  // namespace mouse

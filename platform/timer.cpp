@@ -8,7 +8,10 @@
 namespace timer {
 namespace {
 
-uint32_t speaker_hz = 0;
+struct State {
+  uint32_t speaker_hz = 0;  // 0: the speaker is off
+};
+State state;
 
 // The BIOS tick runs at 1193182 / 65536 Hz and wraps at midnight after 1800B0h ticks.
 constexpr uint64_t kTicksPerDay = 0x1800B0;
@@ -27,15 +30,15 @@ uint32_t BiosTicks() {
 }
 
 void Sound(uint32_t frequency_hz) {
-  speaker_hz = frequency_hz;
+  state.speaker_hz = frequency_hz;
   Host().tone(frequency_hz);
 }
 
 void NoSound() {
-  speaker_hz = 0;
+  state.speaker_hz = 0;
   Host().tone(0);
 }
 
-uint32_t SpeakerFrequency() { return speaker_hz; }
+uint32_t SpeakerFrequency() { return state.speaker_hz; }
 
 }  // namespace timer

@@ -38,6 +38,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TSYE_VGA_SSSE3 1
+#include <tmmintrin.h>
+#else
+#define TSYE_VGA_SSSE3 0
+#endif
 
 namespace vga {
 namespace {
@@ -223,6 +229,9 @@ void InterleaveRun(uint32_t* words, const uint8_t* const planes[4], size_t count
     _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
     _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
     _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
+    // The last block ends at the row's end, overlapping the one before: its words come out
+    // the same twice, and no byte is left to the slow loop.
+    if (i + 16 < count && i + 32 > count) i = count - 32;
   }
 #endif
   for (; i < count; ++i) {
@@ -231,9 +240,45 @@ void InterleaveRun(uint32_t* words, const uint8_t* const planes[4], size_t count
   }
 }
 
+#if TSYE_VGA_SSSE3
+// Sixteen words a step with byte shuffles: each group of four words shuffled to (plane 0 of
+// the four, plane 1, plane 2, plane 3), then the four groups transposed as 4 x 4 dwords. The
+// last block overlaps the one before, ending at the row's end. Rows of at least sixteen.
+__attribute__((target("ssse3"))) size_t DeinterleaveShuffled(const uint32_t* words,
+                                                             uint8_t* const planes[4],
+                                                             size_t count) {
+  if (count < 16) return 0;
+  const __m128i by_plane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  uint8_t* const p0 = planes[0];
+  uint8_t* const p1 = planes[1];
+  uint8_t* const p2 = planes[2];
+  uint8_t* const p3 = planes[3];
+  for (size_t i = 0;; i += 16) {
+    if (i + 16 > count) i = count - 16;
+    const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
+    const __m128i s0 = _mm_shuffle_epi8(_mm_loadu_si128(in), by_plane);
+    const __m128i s1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), by_plane);
+    const __m128i s2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), by_plane);
+    const __m128i s3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), by_plane);
+    const __m128i t0 = _mm_unpacklo_epi32(s0, s1), t1 = _mm_unpackhi_epi32(s0, s1);
+    const __m128i t2 = _mm_unpacklo_epi32(s2, s3), t3 = _mm_unpackhi_epi32(s2, s3);
+    if (p0) _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + i), _mm_unpacklo_epi64(t0, t2));
+    if (p1) _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + i), _mm_unpackhi_epi64(t0, t2));
+    if (p2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + i), _mm_unpacklo_epi64(t1, t3));
+    if (p3) _mm_storeu_si128(reinterpret_cast<__m128i*>(p3 + i), _mm_unpackhi_epi64(t1, t3));
+    if (i + 16 == count) return count;
+  }
+}
+
+const bool kShuffles = __builtin_cpu_supports("ssse3");
+#endif
+
 // Each plane that is wanted taken out of the same words in one pass.
 void DeinterleaveRun(const uint32_t* words, uint8_t* const planes[4], size_t count) {
   size_t i = 0;
+#if TSYE_VGA_SSSE3
+  if (kShuffles) i = DeinterleaveShuffled(words, planes, count);
+#endif
 #if defined(__SSE2__)
   const __m128i low_byte = _mm_set1_epi32(0xFF);
   for (; i + 16 <= count; i += 16) {
@@ -252,6 +297,7 @@ void DeinterleaveRun(const uint32_t* words, uint8_t* const planes[4], size_t cou
     if (planes[1]) store(1, 8);
     if (planes[2]) store(2, 16);
     if (planes[3]) store(3, 24);
+    if (i + 16 < count && i + 32 > count) i = count - 32;  // an overlapping last block
   }
 #endif
   for (int p = 0; p < 4; ++p) {

@@ -89,5 +89,9 @@ void Reset();
 // (rotate count and logical function) value. Mode sets do not clear it.
 uint64_t UnemulatedUseCount();
 void ClearUnemulatedUseCount();  // for the test that sets them on purpose
+// What the host prints at the end of a run, followed by the count, when it is not 0; the
+// end-to-end tests fail on it.
+constexpr char kUnemulatedUseReport[] =
+    "TSYE: VGA features used that the adapter does not emulate: ";
 
 }  // namespace vga

@@ -18,7 +18,10 @@ const AltKey kAltKeyTable[] = {
 
 namespace {
 
-KeyFilter key_filter = nullptr;
+struct State {
+  KeyFilter key_filter = nullptr;
+};
+State state;
 // Notches the driver reported to queries other than PollMouse wait for the next PollMouse.
 int wheel_unreported = 0;
 int wheel_notches = 0;
@@ -92,10 +95,10 @@ void DiscardTypedKeys() { keyboard::Flush(); }
 uint16_t ReadKey() {
   uint16_t key = keyboard::DirectConsoleInput();
   if (key == 0) key = static_cast<uint16_t>(keyboard::DirectConsoleInput() << 8);
-  return key_filter ? key_filter(key) : key;
+  return state.key_filter ? state.key_filter(key) : key;
 }
 
-void SetKeyFilter(KeyFilter filter) { key_filter = filter; }
+void SetKeyFilter(KeyFilter filter) { state.key_filter = filter; }
 
 void Beep() {
   timer::Sound(220);

@@ -207,7 +207,18 @@ void PlanesToIndices(const uint8_t* planar, uint32_t stride, int planes, uint32_
                      uint8_t* indices) {
   const uint32_t plane_bytes = (width + 7) / 8;
   const uint64_t* t = kSpreadBits.entry;
-  for (uint32_t j = 0; j < plane_bytes; ++j) {
+  uint32_t j = 0;
+  if (planes == 4) {
+    // Sixteen pixels a turn, from two bytes of each plane.
+    const uint8_t *p0 = planar, *p1 = planar + stride, *p2 = p1 + stride, *p3 = p2 + stride;
+    for (; j + 2 <= plane_bytes; j += 2) {
+      uint64_t first = t[p0[j]] | t[p1[j]] << 1 | t[p2[j]] << 2 | t[p3[j]] << 3;
+      uint64_t second = t[p0[j + 1]] | t[p1[j + 1]] << 1 | t[p2[j + 1]] << 2 | t[p3[j + 1]] << 3;
+      memcpy(indices + 8 * j, &first, 8);
+      memcpy(indices + 8 * j + 8, &second, 8);
+    }
+  }
+  for (; j < plane_bytes; ++j) {
     uint64_t word = t[planar[j]];
     for (int p = 1; p < planes; ++p) word |= t[planar[p * stride + j]] << p;
     memcpy(indices + 8 * j, &word, 8);

@@ -290,6 +290,35 @@ TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
   EXPECT_TRUE(WaitUntil([&] { return ShowsCanvasMoved(opened, 8, 0, 2); }));
 }
 
+// Keys typed where nothing takes them do not wait to answer a later question: a stray key on
+// the desktop does not hold up the hot keys, and Enter typed while a menu is down does not
+// answer the Quit question the menu then opens.
+TEST_F(WindowTest, StrayKeysNeitherBlockHotKeysNorAnswerQuestions) {
+  Start(1);
+  const e2e::Screen opened = Expected("");
+  const e2e::Screen question = Expected("key alt+q\nwait 100\n");
+  // Waits for the window to show `screen`; false at once when the program has ended.
+  auto shows_while_running = [&](const e2e::Screen& screen) {
+    bool running = true;
+    WaitUntil([&] {
+      running = Running();
+      return !running || Shows(screen, 1, 0, 0);
+    });
+    if (!running) pid_ = -1;
+    return running && Shows(screen, 1, 0, 0);
+  };
+  X("xdotool type --window " + window_ + " a");
+  X("xdotool key --window " + window_ + " Return alt+q");
+  ASSERT_TRUE(shows_while_running(question)) << "Alt+Q was held up";
+  X("xdotool key --window " + window_ + " Escape");
+  ASSERT_TRUE(shows_while_running(opened));
+
+  X("xdotool mousemove --window " + window_ + " 85 4 click 1");
+  X("xdotool key --window " + window_ + " Return");
+  X("xdotool mousemove --window " + window_ + " 120 116 click 1");
+  EXPECT_TRUE(shows_while_running(question)) << "the Enter typed before it answered it";
+}
+
 // With no display the program says so, and what to do about it; nothing from audio drivers.
 TEST(WindowWithoutDisplay, SaysWhyAndHowToRunWithout) {
   e2e::TempDir folder;

@@ -136,3 +136,33 @@ TEST_F(PresenterTest, PointerIsClippedAtTheScreenEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vector path gives the plain path's bytes for every pixel value in every position and
+// a palette whose sixteen colours differ in all three channels, pointer and all.
+TEST_F(PresenterTest, VectorAndPlainPathsGiveTheSameBytes) {
+  if (!presenter::VectorPathAvailable()) GTEST_SKIP() << "no AVX2 on this processor";
+  uint32_t* words = vga::MutablePlaneWords();
+  uint32_t state = 12345;
+  for (int i = 0; i < vga::kBytesPerRow * vga::kScreenHeight; ++i) {
+    state = state * 1103515245u + 12345u;
+    words[i] = state ^ (state >> 13);
+  }
+  vga::MarkChanged();
+  for (int i = 0; i < 16; ++i) {
+    video_bios::SetPaletteRegister(static_cast<uint8_t>(i), static_cast<uint8_t>(15 - i));
+    video_bios::SetDacRegister(static_cast<uint8_t>(15 - i), static_cast<uint8_t>(4 * i + 1),
+                               static_cast<uint8_t>(63 - 3 * i), static_cast<uint8_t>(i * i % 64));
+  }
+  mouse::Show();
+  mouse::HostMouseInput(300, 200, 0);
+  const size_t pixels = presenter::kFrameWidth * presenter::kFrameHeight;
+  std::vector<uint32_t> plain(pixels, 1), vector(pixels, 2);
+  presenter::RenderFrameBy(presenter::Path::kPlain, plain.data(), true);
+  presenter::RenderFrameBy(presenter::Path::kVector, vector.data(), true);
+  EXPECT_EQ(plain, vector);
+  mouse::Hide();
+}
+
+}  // namespace

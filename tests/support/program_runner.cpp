@@ -1,6 +1,7 @@
 #include "tests/support/program_runner.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include "platform/vga.h"
 
 namespace e2e {
 
@@ -94,6 +97,7 @@ RunResult RunProgram(const Run& run, const std::string& working_dir) {
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   std::vector<uint8_t> output;
   if (ReadFile(output_path, &output)) result.output.append(output.begin(), output.end());
+  EXPECT_EQ(result.output.find(vga::kUnemulatedUseReport), std::string::npos) << result.output;
   return result;
 }
 
