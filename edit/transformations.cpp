@@ -731,10 +731,10 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Stored planes run
-  // from the first up and each one's words from the last down, so what a word writes past its
-  // plane's bytes is written again with the next plane, or (after the last plane) is the
-  // source row's own bytes there, which `out` holds anyway.
+  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Words are stored from
+  // the last down, so what a plane's last word writes past its bytes is written again with the
+  // next plane's first word, or (after the last plane) is the source row's own bytes there,
+  // which `out` holds anyway.
   const size_t row_bytes = source->stride + 8u;
   auto* memory =
       static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
@@ -768,21 +768,20 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       from_above[k] = drawn_up;
       moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
     }
-    for (int plane = 0; plane < kPlanes; ++plane) {
-      const uint8_t* here_bits = current + plane * bytes;
-      const uint8_t* above_bits = above + plane * bytes;
-      uint8_t* out_bits = out + plane * bytes;
-      uint64_t next_moved = 0, next_moves = 0;
-      for (int k = words - 1; k >= 0; --k) {
-        const uint64_t here = LoadWord(here_bits + 8 * k);
-        const uint64_t change = here ^ LoadWord(above_bits + 8 * k);
-        const uint64_t own = here ^ (change & stays_up[k]);
-        const uint64_t moved = here ^ (change & from_above[k]);
-        const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
-        const uint64_t arriving = (moved << 1) | (next_moved >> 63);
-        StoreWord(out_bits + 8 * k, own ^ ((own ^ arriving) & left));
-        next_moved = moved;
-        next_moves = moves_left[k];
+    uint64_t next_moved[kPlanes] = {}, next_moves = 0;
+    for (int k = words - 1; k >= 0; --k) {
+      const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
+      next_moves = moves_left[k];
+      const uint64_t own_up = stays_up[k], moved_up = from_above[k];
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        const size_t at = plane * bytes + 8 * k;
+        const uint64_t here = LoadWord(current + at);
+        const uint64_t change = here ^ LoadWord(above + at);
+        const uint64_t own = here ^ (change & own_up);
+        const uint64_t moved = here ^ (change & moved_up);
+        const uint64_t arriving = (moved << 1) | (next_moved[plane] >> 63);
+        StoreWord(out + at, own ^ ((own ^ arriving) & left));
+        next_moved[plane] = moved;
       }
     }
     WriteRow(result, out, y);
