@@ -93,13 +93,20 @@ constexpr std::array<uint8_t, 256> kMirroredByte = [] {
 // width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
 void MirrorPlaneRow(const uint8_t* in, uint8_t* out, int bytes, int width) {
   const int shift = 8 * bytes - width;  // 0..7 unused bits at the end of the last byte
-  if (shift == 0) {
-    for (int j = 0; j < bytes; ++j) out[j] = kMirroredByte[in[bytes - 1 - j]];
-    return;
+  int j = 0;
+  // Eight bytes at a time: the word that ends at in[bytes - 1 - j] with all 64 bits in the
+  // opposite order, shifted up, and the top bits of the byte before it below.
+  for (; bytes - 9 - j >= 0; j += 8) {
+    uint64_t word = __builtin_bswap64(LoadWord(in + bytes - 8 - j));
+    word = ((word >> 1) & 0x5555555555555555ull) | ((word & 0x5555555555555555ull) << 1);
+    word = ((word >> 2) & 0x3333333333333333ull) | ((word & 0x3333333333333333ull) << 2);
+    word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((word & 0x0F0F0F0F0F0F0F0Full) << 4);
+    const uint64_t below = shift ? kMirroredByte[in[bytes - 9 - j]] >> (8 - shift) : 0;
+    StoreWord(out + j, (word << shift) | below);
   }
-  for (int j = 0; j < bytes; ++j) {
+  for (; j < bytes; ++j) {
     const int high = kMirroredByte[in[bytes - 1 - j]];
-    const int low = j + 1 < bytes ? kMirroredByte[in[bytes - 2 - j]] : 0;
+    const int low = shift && j + 1 < bytes ? kMirroredByte[in[bytes - 2 - j]] : 0;
     out[j] = static_cast<uint8_t>((high << shift) | (low >> (8 - shift)));
   }
 }
