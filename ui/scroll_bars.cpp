@@ -94,24 +94,37 @@ void ValueMayHaveChanged(ScrollBar* bar) {
   watch.observer(bar, watch.context);
 }
 
+// After a forward step the value is read back from where the thumb was put. That place can
+// stand for less than the stepped value (a thumb that has not left the start of the track reads
+// as the minimum, a rounded quotient one below), so the stepped value is kept then.
+void DeriveValueKeepingStep(ScrollBar* bar) {
+  const int16_t stepped = bar->value;
+  DeriveValue(bar);
+  if (bar->value < stepped) bar->value = stepped;
+}
+
 void LimitDerivedValue(ScrollBar* bar) {
   if (bar->value < 0) bar->value = 0;
   if (bar->value > bar->maximum) bar->value = bar->maximum;
 }
 
 // One arrow held down: a step at once, the next after 250 ms, then one every 25 ms, while the
-// value can move, a button is down and the pointer stays on the arrow.
+// value can move, a button is down and the pointer stays on the arrow. The press that started
+// the tracking was on the arrow, so it steps once even when the button is already up again.
 void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
   InvertRect(arrow);
   uint32_t pause = kFirstRepeatMs;
   Point point;
-  for (;;) {
+  for (bool first = true;; first = false) {
     bool can_move = step < 0 ? bar->value > bar->minimum : bar->value < bar->maximum - 1;
-    if (!can_move || PollMouse(&point) == 0 || !PointInRect(point, arrow)) break;
+    if (!can_move) break;
+    bool held = PollMouse(&point) != 0 && PointInRect(point, arrow);
+    if (!held && !first) break;
     EraseThumb(bar);
     StepScrollBar(bar, step);
     DrawThumb(bar);
     ValueMayHaveChanged(bar);
+    if (!held) break;
     timer::Delay(pause);
     pause = kRepeatMs;
   }
@@ -284,7 +297,7 @@ void TrackScrollBar(Control* control, Point point, ScrollObserver observer, void
   } else if (flags & kHitArrowDownRight) {
     RepeatArrow(bar, bar->second_arrow, +1);
     EraseThumb(bar);
-    DeriveValue(bar);
+    DeriveValueKeepingStep(bar);
     DrawThumb(bar);
   } else if (flags & kHitPageBefore) {
     EraseThumb(bar);
@@ -295,7 +308,7 @@ void TrackScrollBar(Control* control, Point point, ScrollObserver observer, void
     StepScrollBar(bar, kPageStep);
     DrawThumb(bar);
     EraseThumb(bar);
-    DeriveValue(bar);
+    DeriveValueKeepingStep(bar);
     DrawThumb(bar);
   } else if (flags & kHitThumb) {
     DragThumb(bar, point);

@@ -236,6 +236,57 @@ TEST_F(ScrollBarTest, PageStepsAreEightBeforeTheThumbAndCorrectedAfterIt) {
   }
 }
 
+// After a forward step the value is read back from the thumb, and that place may stand for less
+// than the stepped value: a thumb that has not yet left the start of the track reads as the
+// minimum, and a rounded quotient can read one below. The click still moves by its step.
+TEST_F(ScrollBarTest, AForwardClickMovesAtLeastByItsStepWhateverTheRange) {
+  struct Case {
+    const char* name;
+    int16_t maximum, value;
+    int dy;  // where the bar is pressed
+    int16_t expected;
+  };
+  const Case cases[] = {
+      // 1 of 1000 leaves the thumb at the start of the track, which reads back as 0.
+      {"down arrow at the start of a long range", 1000, 0, kLength - 7, 1},
+      {"down arrow still at the start", 1000, 5, kLength - 7, 6},
+      // 113 of 152 puts the thumb at offset 113 (trunc(152 / (152 / 113)) = 112, plus 1), which
+      // reads back as trunc(152 / (152 / 113)) = 112.
+      {"down arrow where the quotient rounds down", 152, 112, kLength - 7, 113},
+      // 8 of 2000 also leaves the thumb at the start.
+      {"page after the thumb at the start", 2000, 0, 100, 8},
+      // Where the thumb's place stands for more, the value follows the thumb as before:
+      // 21 of 1000 gives offset trunc(152 / (1000 / 21)) + 1 = 4, read as trunc(1000 / 38) = 26.
+      {"down arrow read forward from the thumb", 1000, 20, kLength - 7, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    host = TimedHost{};
+    AddBar(c.maximum, c.value);
+    Hold(At(c.dy), 100);
+    Track(At(c.dy));
+    EXPECT_EQ(bar.value, c.expected);
+  }
+}
+
+// A click so short that the button is up again before the bar first looks at it (a tap, a
+// scripted click) still steps once, in both directions, and does not wait for a repeat.
+TEST_F(ScrollBarTest, AClickReleasedAtOnceStillStepsOnce) {
+  struct Case {
+    int dy;
+    int16_t expected;
+  };
+  for (Case c : {Case{7, 99}, Case{kLength - 7, 101}}) {
+    SCOPED_TRACE(c.dy);
+    host = TimedHost{};
+    AddBar(200, 100);
+    Hold(At(c.dy), 1);
+    Track(At(c.dy));
+    EXPECT_EQ(bar.value, c.expected);
+    EXPECT_TRUE(host.waits.empty());
+  }
+}
+
 TEST_F(ScrollBarTest, DraggingTheThumbReachesTheMaximumAndTheMinimum) {
   AddBar(255, 100);
   int16_t middle = static_cast<int16_t>(bar.thumb.top + 8);
