@@ -136,12 +136,15 @@ class WindowTest : public ::testing::Test {
   // Starts the program with the picture at TSYE_SCALE `scale` and waits for its title to name
   // the picture.
   void Start(int scale, const std::string& picture = "P4VGA.PCX") {
+    Start(std::to_string(scale), picture);
+  }
+  void Start(const std::string& scale, const std::string& picture) {
     std::vector<std::string> argv = {e2e::DistDir() + "/TSYE.EXE"};
     if (!picture.empty()) argv.push_back(picture);
     const std::string named = picture.empty() ? "Tessary 16" : picture.substr(0, 5);
     pid_ = Spawn(argv, folder_.path,
                  {{"DISPLAY", xvfb_.display()},
-                  {"TSYE_SCALE", std::to_string(scale)},
+                  {"TSYE_SCALE", scale},
                   // Under the sanitizers: the display libraries keep memory to the end.
                   {"ASAN_OPTIONS", "detect_leaks=0"}},
                  folder_.File("output.txt"));
@@ -349,6 +352,23 @@ TEST_F(WindowTest, TheWheelScrollsTheFileSelectorsList) {
   EXPECT_TRUE(WaitUntil([&] { return list_moved_by(1) && !Shows(selector, 1, 0, 0); }));
   X("xdotool click 4");
   EXPECT_TRUE(WaitUntil([&] { return Shows(selector, 1, 0, 0); }));
+}
+
+// A TSYE_SCALE that is not a whole number, or is too large for the display (2000 x 1500
+// here: at most 3), is said so, and the window takes the largest scale that fits.
+TEST_F(WindowTest, AScaleThatIsNoNumberOrDoesNotFitIsSaidSoAndTheLargestFitIsTaken) {
+  for (const char* scale : {"two", "9"}) {
+    SCOPED_TRACE(scale);
+    Start(scale, "P4VGA.PCX");
+    const std::string geometry = X("xdotool getwindowgeometry " + window_);
+    EXPECT_NE(geometry.find("1920x1440"), std::string::npos) << geometry;
+    EXPECT_NE(ProgramOutput().find(std::string("TSYE_SCALE=") + scale), std::string::npos)
+        << ProgramOutput();
+    EXPECT_NE(ProgramOutput().find("scale 3"), std::string::npos) << ProgramOutput();
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 }
 
 // With no display the program says so, and what to do about it; nothing from audio drivers.
