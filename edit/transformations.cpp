@@ -1,12 +1,19 @@
 #include "edit/transformations.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <climits>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
@@ -265,16 +272,16 @@ void FinishResize(ImageBuffer* result, Point place) {
 }
 
 // Rows held in memory at once: as many as the far heap gives up to `rows`, a multiple of
-// `unit` (itself a divisor of `rows`) and at least `unit`.
+// `unit` (itself a divisor of `rows`) and at least `unit`, with `spare` bytes after them.
 struct Band {
   uint8_t* rows = nullptr;
   int count = 0;
   ~Band() { farheap::Free(rows); }
 };
-bool AllocateBand(int rows, int row_bytes, int unit, Band* band) {
+bool AllocateBand(int rows, int row_bytes, int unit, int spare, Band* band) {
   for (int count = rows; count >= unit; count = count / 2 / unit * unit) {
     band->rows = static_cast<uint8_t*>(
-        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(row_bytes)));
+        farheap::Allocate(static_cast<uint32_t>(count) * static_cast<uint32_t>(row_bytes) + spare));
     if (band->rows) {
       band->count = count;
       return true;
@@ -399,6 +406,118 @@ bool AskScaleFactors(double* horizontal, double* vertical) {
 
 }  // namespace
 
+namespace {
+
+// A strip of result rows: eight for each of up to kStripColumnBytes bytes of source columns.
+constexpr int kStripColumnBytes = 16;
+
+// Where a quarter turn takes its bits: `rows` rows of the band, `source_stride` apart, holding
+// the source's planes; each plane's bytes `source_bytes` long. The result strip's rows are
+// `strip_stride` apart with the planes `result_bytes` long, and byte `first_byte` of a plane
+// row is where the band's first row lands.
+struct TurnBlocks {
+  const uint8_t* band;  // the first row
+  ptrdiff_t row_step;   // from one row to the next
+  int source_bytes;
+  uint8_t* strip;
+  size_t strip_stride;
+  int result_bytes;
+  int first_byte;
+  int groups;          // of eight rows
+  int readable_bytes;  // of a row, from its start, that a tile may read
+
+  // Every block of the columns [first_column, end_column) of one plane.
+  void Columns(int plane, int first_column, int end_column) const {
+    int done = 0;
+#if defined(__SSE2__)
+    // Whole tiles; their columns past the source's bytes land in rows not written.
+    if (plane * source_bytes + first_column + kStripColumnBytes <= readable_bytes) {
+      for (; done + 8 <= groups; done += 8) Tile(plane, first_column, done);
+    }
+#endif
+    Scalar(plane, first_column, end_column, done);
+  }
+
+  // The blocks of columns [first_column, end_column) from group `first_group` on of one
+  // plane, one 8 x 8 bit block at a time.
+  void Scalar(int plane, int first_column, int end_column, int first_group) const {
+    for (int column = first_column; column < end_column; ++column) {
+      const uint8_t* in = band + plane * source_bytes + column;
+      uint8_t* out =
+          strip + (8 * (column - first_column)) * strip_stride + plane * result_bytes + first_byte;
+      for (int group = first_group; group < groups; ++group) {
+        const uint8_t* block = in + 8 * group * row_step;
+        uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * row_step];
+        bits = Transpose8(bits);
+        for (int m = 0; m < 8; ++m) {
+          out[m * strip_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
+        }
+      }
+    }
+  }
+
+#if defined(__SSE2__)
+  // 64 rows (eight groups from `group`) by sixteen column bytes from `column`: each group's
+  // eight rows bit-transposed in every byte column at once, then the eight groups' bytes of
+  // each result row gathered into one word.
+  void Tile(int plane, int column, int group) const {
+    const uint8_t* in = band + plane * source_bytes + column + 8 * group * row_step;
+    const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33),
+                  singles = _mm_set1_epi8(0x55);
+    __m128i t[8][8];  // [group][m]: byte c is result row 8 c + m's byte of the group
+    for (int g = 0; g < 8; ++g) {
+      __m128i* x = t[g];
+      for (int i = 0; i < 8; ++i) {
+        x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (8 * g + i) * row_step));
+      }
+      // Swaps bit blocks between rows i and i + s: the 4 x 4, then 2 x 2, then single bits.
+      const auto swap = [x](int i, int s, __m128i mask) {
+        const __m128i d = _mm_and_si128(_mm_xor_si128(x[i], _mm_srli_epi16(x[i + s], s)), mask);
+        x[i] = _mm_xor_si128(x[i], d);
+        x[i + s] = _mm_xor_si128(x[i + s], _mm_slli_epi16(d, s));
+      };
+      for (int i = 0; i < 4; ++i) swap(i, 4, nibbles);
+      for (const int i : {0, 1, 4, 5}) swap(i, 2, pairs);
+      for (const int i : {0, 2, 4, 6}) swap(i, 1, singles);
+    }
+    uint8_t* out = strip + plane * result_bytes + first_byte + group;
+    for (int m = 0; m < 8; ++m) {
+      // Bytes [g][c] to [c][g]: eight groups by sixteen columns.
+      __m128i a[8], b[8];
+      for (int k = 0; k < 4; ++k) {
+        a[k] = _mm_unpacklo_epi8(t[2 * k][m], t[2 * k + 1][m]);      // columns 0..7
+        a[4 + k] = _mm_unpackhi_epi8(t[2 * k][m], t[2 * k + 1][m]);  // columns 8..15
+      }
+      for (int half = 0; half < 2; ++half) {
+        const __m128i* p = a + 4 * half;
+        b[4 * half] = _mm_unpacklo_epi16(p[0], p[1]);      // groups 0..3, 4 columns
+        b[4 * half + 1] = _mm_unpackhi_epi16(p[0], p[1]);  // groups 0..3, next 4
+        b[4 * half + 2] = _mm_unpacklo_epi16(p[2], p[3]);  // groups 4..7
+        b[4 * half + 3] = _mm_unpackhi_epi16(p[2], p[3]);
+      }
+      for (int half = 0; half < 2; ++half) {
+        for (int q = 0; q < 2; ++q) {
+          const int c = 8 * half + 4 * q;
+          const __m128i low = _mm_unpacklo_epi32(b[4 * half + q], b[4 * half + 2 + q]);
+          const __m128i high = _mm_unpackhi_epi32(b[4 * half + q], b[4 * half + 2 + q]);
+          const auto store = [&](int column_at, __m128i words) {
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (8 * column_at + m) * strip_stride),
+                             words);
+          };
+          store(c, low);
+          store(c + 1, _mm_unpackhi_epi64(low, low));
+          store(c + 2, high);
+          store(c + 3, _mm_unpackhi_epi64(high, high));
+        }
+      }
+    }
+  }
+#endif
+};
+
+}  // namespace
+
 bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   const int w = source->width, h = source->height;
   if (result->width != h || result->height != w) return false;
@@ -410,48 +529,72 @@ bool QuarterTurn(ImageBuffer* source, ImageBuffer* result, bool clockwise) {
   // eight result rows: a strip of result rows is built whole from a band of source rows and
   // written once per band (with every source row in one band, once).
   const int padded_rows = 8 * result_bytes;
+  const uint32_t strip_rows = 8 * kStripColumnBytes;
+  // Rows of conventional memory lying one after the other are read where they are (they stay
+  // put while the picture lives); only a last group of fewer than eight is copied.
+  const uint8_t* top = RowInPlace(source, 0);
+  const bool in_place =
+      top && RowInPlace(source, h - 1) == top + static_cast<size_t>(h - 1) * source_stride;
+  const int view_groups = in_place ? h / 8 : 0;
+  const auto step = static_cast<ptrdiff_t>(source_stride);
+  // Zeroed once: every plane byte of a strip row is built before it is written, and the
+  // bytes past the planes stay 0.
+  auto* strip = static_cast<uint8_t*>(farheap::AllocateZeroed(strip_rows, result->stride));
   Band band;
-  if (!AllocateBand(padded_rows, source->stride, 8, &band)) return false;
-  auto* strip = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(result_stride)));
-  if (!strip) return false;
-  for (int first = 0; first < padded_rows; first += band.count) {
-    const int rows = first + band.count <= padded_rows ? band.count : padded_rows - first;
+  // 16 spare bytes after the band: a tile may read past the last plane's bytes.
+  if (!strip || (8 * view_groups < padded_rows &&
+                 !AllocateBand(padded_rows - 8 * view_groups, source->stride, 8, 16, &band))) {
+    farheap::Free(strip);
+    return false;
+  }
+  const auto result_row = [&](int x) { return clockwise ? x : w - 1 - x; };
+  bool first_pass = true;
+  for (int first = 8 * view_groups; first_pass || first < padded_rows; first_pass = false) {
+    const int rows = band.count < padded_rows - first ? band.count : padded_rows - first;
     for (int k = 0; k < rows; ++k) {
       const int y = clockwise ? h - 1 - (first + k) : first + k;
       uint8_t* row = band.rows + k * source_stride;
       if (y < 0 || y >= h || !ReadRow(source, y, row)) std::memset(row, 0, source_stride);
     }
-    for (int column_byte = 0; column_byte < source_bytes; ++column_byte) {
-      const int columns = w - 8 * column_byte < 8 ? w - 8 * column_byte : 8;
-      const auto result_row = [&](int m) {
-        const int x = 8 * column_byte + m;
-        return clockwise ? x : w - 1 - x;
-      };
-      bool readable[8] = {true, true, true, true, true, true, true, true};
-      if (first == 0) {
-        std::memset(strip, 0, 8 * result_stride);
-      } else {
-        for (int m = 0; m < columns; ++m) {
-          readable[m] = ReadRow(result, result_row(m), strip + m * result_stride);
+    TurnBlocks parts[2];
+    int part_count = 0;
+    if (first_pass && view_groups > 0) {
+      parts[part_count++] = {clockwise ? top + (h - 1) * step : top,
+                             clockwise ? -step : step,
+                             source_bytes,
+                             strip,
+                             result_stride,
+                             result_bytes,
+                             0,
+                             view_groups,
+                             source->stride};
+    }
+    if (rows > 0) {
+      parts[part_count++] = {band.rows,    step,      source_bytes, strip,  result_stride,
+                             result_bytes, first / 8, rows / 8,     INT_MAX};
+    }
+    for (int first_column = 0; first_column < source_bytes; first_column += kStripColumnBytes) {
+      const int end_column = first_column + kStripColumnBytes < source_bytes
+                                 ? first_column + kStripColumnBytes
+                                 : source_bytes;
+      const int end_x = 8 * end_column < w ? 8 * end_column : w;
+      bool readable[strip_rows];
+      std::fill(readable, readable + strip_rows, true);
+      if (!first_pass) {
+        for (int x = 8 * first_column; x < end_x; ++x) {
+          const int m = x - 8 * first_column;
+          readable[m] = ReadRow(result, result_row(x), strip + m * result_stride);
         }
       }
       for (int plane = 0; plane < kPlanes; ++plane) {
-        const uint8_t* in = band.rows + plane * source_bytes + column_byte;
-        uint8_t* out = strip + plane * result_bytes + first / 8;
-        for (int group = 0; group < rows / 8; ++group) {
-          const uint8_t* block = in + 8 * group * source_stride;
-          uint64_t bits = 0;
-          for (int i = 0; i < 8; ++i) bits = (bits << 8) | block[i * source_stride];
-          bits = Transpose8(bits);
-          for (int m = 0; m < 8; ++m) {
-            out[m * result_stride + group] = static_cast<uint8_t>(bits >> (56 - 8 * m));
-          }
-        }
+        for (int i = 0; i < part_count; ++i) parts[i].Columns(plane, first_column, end_column);
       }
-      for (int m = 0; m < columns; ++m) {
-        if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(m));
+      for (int x = 8 * first_column; x < end_x; ++x) {
+        const int m = x - 8 * first_column;
+        if (readable[m]) WriteRow(result, strip + m * result_stride, result_row(x));
       }
     }
+    first += rows;
   }
   farheap::Free(strip);
   return true;
@@ -588,25 +731,25 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  const uint32_t word_bytes = 8 * static_cast<uint32_t>(words);
-  auto* memory = static_cast<uint8_t*>(farheap::AllocateZeroed(3, source->stride));
-  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * word_bytes));
-  auto* plane_words = static_cast<uint8_t*>(farheap::AllocateZeroed(3, word_bytes + 8));
-  if (!memory || !masks || !plane_words) {
+  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Stored planes run
+  // from the first up and each one's words from the last down, so what a word writes past its
+  // plane's bytes is written again with the next plane, or (after the last plane) is the
+  // source row's own bytes there, which `out` holds anyway.
+  const size_t row_bytes = source->stride + 8u;
+  auto* memory =
+      static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
+  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * 8 * static_cast<uint32_t>(words)));
+  if (!memory || !masks) {
     farheap::Free(memory);
     farheap::Free(masks);
-    farheap::Free(plane_words);
     return false;
   }
   uint8_t* above = memory;
-  uint8_t* current = memory + source->stride;
-  uint8_t* out = memory + 2 * source->stride;
+  uint8_t* current = memory + row_bytes;
+  uint8_t* out = memory + 2 * row_bytes;
   uint64_t* stays_up = masks;                // stays in its column, taken from above
   uint64_t* from_above = masks + words;      // drawn from above (where it lands)
   uint64_t* moves_left = masks + 2 * words;  // lands one column left
-  uint8_t* current_bits = plane_words;       // one plane of each row, zero past its bytes
-  uint8_t* above_bits = plane_words + word_bytes + 8;
-  uint8_t* out_bits = plane_words + 2 * (word_bytes + 8);
   const int tail = w - 64 * (words - 1);
   const uint64_t last_word_pixels = ~ShiftRight(~0ull, tail);
   RandomPixels random(g_random);
@@ -626,11 +769,12 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
     }
     for (int plane = 0; plane < kPlanes; ++plane) {
-      std::memcpy(current_bits, current + plane * bytes, bytes);
-      std::memcpy(above_bits, above + plane * bytes, bytes);
+      const uint8_t* here_bits = current + plane * bytes;
+      const uint8_t* above_bits = above + plane * bytes;
+      uint8_t* out_bits = out + plane * bytes;
       uint64_t next_moved = 0, next_moves = 0;
       for (int k = words - 1; k >= 0; --k) {
-        const uint64_t here = LoadWord(current_bits + 8 * k);
+        const uint64_t here = LoadWord(here_bits + 8 * k);
         const uint64_t change = here ^ LoadWord(above_bits + 8 * k);
         const uint64_t own = here ^ (change & stays_up[k]);
         const uint64_t moved = here ^ (change & from_above[k]);
@@ -640,14 +784,12 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
         next_moved = moved;
         next_moves = moves_left[k];
       }
-      std::memcpy(out + plane * bytes, out_bits, bytes);
     }
     WriteRow(result, out, y);
   }
   g_random = random.Finish();
   farheap::Free(memory);
   farheap::Free(masks);
-  farheap::Free(plane_words);
   return true;
 }
 
@@ -673,6 +815,18 @@ namespace {
 // Row building for Scale. An integer horizontal factor k repeats each pixel k times: each
 // source byte of a plane becomes k whole bytes, looked up.
 constexpr int kLargestTableFactor = 16;
+
+#if defined(__SSE2__)
+// Each 16-bit lane holds a byte b; the result's lane holds b's bits each twice over, in their
+// order as stored: the first byte from b's top four bits, the second from its low four.
+inline __m128i DoubleBits(__m128i lanes) {
+  __m128i x = _mm_and_si128(_mm_or_si128(_mm_srli_epi16(lanes, 4), _mm_slli_epi16(lanes, 8)),
+                            _mm_set1_epi16(0x0F0F));
+  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 2)), _mm_set1_epi16(0x3333));
+  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 1)), _mm_set1_epi16(0x5555));
+  return _mm_or_si128(x, _mm_slli_epi16(x, 1));
+}
+#endif
 
 struct RepeatTable {
   // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
@@ -716,6 +870,18 @@ struct RepeatTable {
       const uint8_t* source = in + plane * in_bytes;
       uint8_t* row = out + plane * out_bytes;
       int i = 0, j = 0;
+#if defined(__SSE2__)
+      if constexpr (kCopy == 2) {
+        for (; i + 16 <= in_bytes && j + 32 <= out_bytes; i += 16, j += 32) {
+          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
+          const __m128i zero = _mm_setzero_si128();
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
+                           DoubleBits(_mm_unpacklo_epi8(bytes, zero)));
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j + 16),
+                           DoubleBits(_mm_unpackhi_epi8(bytes, zero)));
+        }
+      }
+#endif
       for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
       for (; i < in_bytes && j < out_bytes; ++i) {
         const uint8_t* bytes = entries[source[i]];

@@ -22,8 +22,8 @@ using Rows = std::vector<std::vector<uint8_t>>;
 struct Size {
   int width, height;
 };
-const Size kSizes[] = {{1, 1},  {7, 3},  {8, 8},   {9, 17},  {3, 70},
-                       {63, 5}, {65, 9}, {130, 4}, {200, 1}, {536, 448}};
+const Size kSizes[] = {{1, 1},  {7, 3},   {8, 8},   {9, 17},  {3, 70},   {63, 5},
+                       {65, 9}, {130, 4}, {200, 1}, {20, 90}, {536, 448}};
 
 class TransformationComputations : public ::testing::TestWithParam<int> {
  protected:
@@ -132,15 +132,17 @@ TEST_P(TransformationComputations, QuarterTurnsMoveEveryPixelAndLeaveTheSourceAl
   }
 }
 
-TEST_P(TransformationComputations, QuarterTurnWithLittleMemoryTakesTheSourceInBands) {
+TEST_P(TransformationComputations, QuarterTurnWithLittleMemoryGivesTheSameResult) {
   const Size size{536, 448};
   ImageBuffer* source = RandomPicture(size);
   ImageBuffer* whole = Picture(size.height, size.width);
   ImageBuffer* banded = Picture(size.height, size.width);
   if (!source || !whole || !banded) return;
   ASSERT_TRUE(QuarterTurn(source, whole, true));
-  // Room for about 100 source rows besides the result strip.
-  farheap::SetCapacityKb((farheap::BytesInUse() + 100 * source->stride + 8 * 1024) / 1024);
+  // Room for about 100 source rows besides a strip of 128 result rows: EMS and XMS pictures
+  // are then taken in bands.
+  farheap::SetCapacityKb((farheap::BytesInUse() + 100 * source->stride + 130 * banded->stride) /
+                         1024);
   const bool turned = QuarterTurn(source, banded, true);
   farheap::SetCapacityKb(65536);
   ASSERT_TRUE(turned);
