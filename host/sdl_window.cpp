@@ -118,6 +118,7 @@ struct Window {
   Cursor cursor;
   std::deque<InputEvent> input_queue;
   uint64_t queries_at_handout = 0;
+  uint64_t queries_at_idle = 0;
   bool handed_out = false;  // a mouse event went to the driver and no query has seen it yet
   uint16_t buttons = 0;
   int last_x = kWidth / 2, last_y = kHeight / 2;
@@ -609,8 +610,14 @@ void QueueShiftState(uint8_t state) {
   win.input_queue.push_back(event);
 }
 
+bool MouseEventMustWait() {
+  return win.handed_out && mouse::QueryCount() == win.queries_at_handout;
+}
+
 // Waiting keys and shift changes go in at once, in order, up to the next mouse event; that
-// one goes to the driver once a query has answered the mouse event before it.
+// one goes to the driver once a query has answered the mouse event before it. While it must
+// wait (the program is busy and does not ask the mouse), the keys behind it still go in, so
+// that Esc can stop a load however the mouse moved.
 void HandOutInput() {
   std::deque<InputEvent>& queue = win.input_queue;
   while (!queue.empty()) {
@@ -620,7 +627,7 @@ void HandOutInput() {
     } else if (event.kind == InputEvent::Kind::kShift) {
       keyboard::HostSetShiftState(event.shift);
     } else {
-      if (win.handed_out && mouse::QueryCount() == win.queries_at_handout) return;
+      if (MouseEventMustWait()) break;
       mouse::HostMouseInput(event.x, event.y, event.buttons);
       if (event.wheel != 0) mouse::HostWheel(event.wheel);
       win.handed_out = true;
@@ -629,6 +636,14 @@ void HandOutInput() {
       return;
     }
     queue.pop_front();
+  }
+  for (auto it = queue.begin(); it != queue.end();) {
+    if (it->kind == InputEvent::Kind::kKey) {
+      keyboard::HostPushKey(it->key);
+      it = queue.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -731,7 +746,8 @@ void Poll() {
 }
 
 // The program waits for input: sleep until an event comes, the next frame is due or kIdleMs
-// passed, unless input came in since the last idle call or mouse events still wait.
+// passed, unless input came in since the last idle call, or mouse events wait for a program
+// that asks the mouse.
 void Idle() {
   win.last_pump_us = 0;
   win.last_idle_us = NowUs();
@@ -740,7 +756,12 @@ void Idle() {
     usleep(kIdleMs * 1000);  // no window: no input can come
     return;
   }
-  const bool input = win.input_since_idle || !win.input_queue.empty();
+  // Mouse events still to come are a reason not to rest only for a program that asks the
+  // mouse; one that waits for a key would otherwise spin on them.
+  const uint64_t queries = mouse::QueryCount();
+  const bool asks_mouse = queries != win.queries_at_idle;
+  win.queries_at_idle = queries;
+  const bool input = win.input_since_idle || (!win.input_queue.empty() && asks_mouse);
   win.input_since_idle = false;
   if (input) return;
   uint32_t timeout = kIdleMs;

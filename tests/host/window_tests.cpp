@@ -135,17 +135,23 @@ class WindowTest : public ::testing::Test {
 
   // Starts the program with the picture at TSYE_SCALE `scale` and waits for its title to name
   // the picture.
-  void Start(int scale) {
-    pid_ = Spawn({e2e::DistDir() + "/TSYE.EXE", "P4VGA.PCX"}, folder_.path,
+  void Start(int scale, const std::string& picture = "P4VGA.PCX") {
+    Start(std::to_string(scale), picture);
+  }
+  void Start(const std::string& scale, const std::string& picture) {
+    std::vector<std::string> argv = {e2e::DistDir() + "/TSYE.EXE"};
+    if (!picture.empty()) argv.push_back(picture);
+    const std::string named = picture.empty() ? "Tessary 16" : picture.substr(0, 5);
+    pid_ = Spawn(argv, folder_.path,
                  {{"DISPLAY", xvfb_.display()},
-                  {"TSYE_SCALE", std::to_string(scale)},
+                  {"TSYE_SCALE", scale},
                   // Under the sanitizers: the display libraries keep memory to the end.
                   {"ASAN_OPTIONS", "detect_leaks=0"}},
                  folder_.File("output.txt"));
     ASSERT_TRUE(WaitUntil([&] {
       std::string found = X("xdotool search --pid " + std::to_string(pid_) + " --classname TSYE");
       window_ = found.substr(0, found.find('\n'));
-      return !window_.empty() && Title().find("P4VGA") != std::string::npos;
+      return !window_.empty() && Title().find(named) != std::string::npos;
     })) << "no window named after the picture; the program said: "
         << ProgramOutput();
     // At the screen's corner, so that a grown window stays on the screen `import` captures.
@@ -169,22 +175,22 @@ class WindowTest : public ::testing::Test {
 
   // The window's contents as `import` captures them.
   bool Capture(e2e::Screen* screen) {
-    const std::string file = folder_.File("capture.png");
+    const std::string file = scratch_.File("capture.png");
     std::remove(file.c_str());
     X("import -window " + window_ + " png:" + file);
     return e2e::ReadPng(file, screen);
   }
 
   // What the headless host shows after the same input, started the same way.
-  e2e::Screen Expected(const std::string& script) {
+  e2e::Screen Expected(const std::string& script, const std::string& picture = "P4VGA.PCX") {
     e2e::Run run;
-    run.arguments = {"P4VGA.PCX"};
+    if (!picture.empty()) run.arguments = {picture};
     // The open is done before the first mouse command is taken; a shot alone waits for it.
-    run.script = "wait 5000\n" + script + "shot expected.png\n";
+    run.script = "wait 5000\n" + script + "shot " + scratch_.File("expected.png") + "\n";
     e2e::RunResult result = e2e::RunProgram(run, folder_.path);
     EXPECT_EQ(result.status, 0) << result.output;
     e2e::Screen screen;
-    EXPECT_TRUE(e2e::ReadPng(folder_.File("expected.png"), &screen));
+    EXPECT_TRUE(e2e::ReadPng(scratch_.File("expected.png"), &screen));
     return screen;
   }
 
@@ -222,6 +228,7 @@ class WindowTest : public ::testing::Test {
 
   Xvfb xvfb_;
   e2e::TempDir folder_;
+  e2e::TempDir scratch_;  // captures and shots, out of the program's folder and its listings
   pid_t pid_ = -1;
   int status_ = 0;
   std::string window_;
@@ -317,6 +324,51 @@ TEST_F(WindowTest, StrayKeysNeitherBlockHotKeysNorAnswerQuestions) {
   X("xdotool key --window " + window_ + " Return");
   X("xdotool mousemove --window " + window_ + " 120 116 click 1");
   EXPECT_TRUE(shows_while_running(question)) << "the Enter typed before it answered it";
+}
+
+// The wheel over the file selector scrolls its list one item (one 10-pixel row) a notch.
+TEST_F(WindowTest, TheWheelScrollsTheFileSelectorsList) {
+  std::vector<uint8_t> picture;
+  ASSERT_TRUE(e2e::ReadFile(folder_.File("P4VGA.PCX"), &picture));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(e2e::WriteFile(folder_.File("PIC" + std::to_string(10 + i) + ".PCX"), picture));
+  }
+  Start(1, "");
+  const e2e::Screen selector = Expected("key alt+o\n", "");
+  X("xdotool key --window " + window_ + " alt+o");
+  ASSERT_TRUE(WaitUntil([&] { return Shows(selector, 1, 0, 0); }));
+  // The list's texts: 14 rows of 14 characters from screen (56, 82).
+  auto list_moved_by = [&](int items) {
+    e2e::Screen window;
+    if (!Capture(&window) || window.width < 640) return false;
+    for (int y = 82; y + 10 * items < 82 + 140; ++y) {
+      for (int x = 56; x < 56 + 112; ++x) {
+        if (window.At(x, y) != selector.At(x, y + 10 * items)) return false;
+      }
+    }
+    return true;
+  };
+  X("xdotool mousemove --window " + window_ + " 100 150 click 5");
+  EXPECT_TRUE(WaitUntil([&] { return list_moved_by(1) && !Shows(selector, 1, 0, 0); }));
+  X("xdotool click 4");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(selector, 1, 0, 0); }));
+}
+
+// A TSYE_SCALE that is not a whole number, or is too large for the display (2000 x 1500
+// here: at most 3), is said so, and the window takes the largest scale that fits.
+TEST_F(WindowTest, AScaleThatIsNoNumberOrDoesNotFitIsSaidSoAndTheLargestFitIsTaken) {
+  for (const char* scale : {"two", "9"}) {
+    SCOPED_TRACE(scale);
+    Start(scale, "P4VGA.PCX");
+    const std::string geometry = X("xdotool getwindowgeometry " + window_);
+    EXPECT_NE(geometry.find("1920x1440"), std::string::npos) << geometry;
+    EXPECT_NE(ProgramOutput().find(std::string("TSYE_SCALE=") + scale), std::string::npos)
+        << ProgramOutput();
+    EXPECT_NE(ProgramOutput().find("scale 3"), std::string::npos) << ProgramOutput();
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 }
 
 // With no display the program says so, and what to do about it; nothing from audio drivers.
