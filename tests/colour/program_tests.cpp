@@ -32,17 +32,7 @@ class Session {
     run.script = script;
     run.file_size_limit = file_size_limit;
     e2e::RunResult result = e2e::RunProgram(run, dir_.path);
-    if (const char* keep = std::getenv("TSYE_TEST_SHOT_DIR")) {
-      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::filesystem::create_directories(keep);
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
-        if (entry.path().extension() == ".png")
-          std::filesystem::copy_file(
-              entry.path(),
-              std::filesystem::path(keep) /
-                  (std::string(test->name()) + "-" + entry.path().filename().string()),
-              std::filesystem::copy_options::overwrite_existing);
-    }
+    e2e::KeepShots(dir_.path, ::testing::UnitTest::GetInstance()->current_test_info()->name());
     return result;
   }
   std::string File(const std::string& name) const { return dir_.File(name); }

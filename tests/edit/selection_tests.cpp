@@ -48,17 +48,7 @@ class Picture {
     result_ = e2e::RunProgram(run, dir_.path);
     EXPECT_EQ(result_.status, 0) << result_.output;
     before_ = Shot("before.png");
-    if (const char* keep = std::getenv("TSYE_TEST_SHOT_DIR")) {
-      const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::filesystem::create_directories(keep);
-      for (const auto& entry : std::filesystem::directory_iterator(dir_.path))
-        if (entry.path().extension() == ".png")
-          std::filesystem::copy_file(
-              entry.path(),
-              std::filesystem::path(keep) /
-                  (std::string(test->name()) + "-" + entry.path().filename().string()),
-              std::filesystem::copy_options::overwrite_existing);
-    }
+    e2e::KeepShots(dir_.path, ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   e2e::Screen Shot(const std::string& name) const {
     e2e::Screen screen;
