@@ -154,10 +154,11 @@ TEST_P(TransformationComputations, QuarterTurnWithLittleMemoryGivesTheSameResult
   ASSERT_TRUE(QuarterTurn(source, whole, true));
   // Room for about 100 source rows besides a strip of 128 result rows: EMS and XMS pictures
   // are then taken in bands.
+  const uint64_t capacity = uint64_t{farheap::CoreLeft()} + farheap::BytesInUse();
   farheap::SetCapacityKb((farheap::BytesInUse() + 100 * source->stride + 130 * banded->stride) /
                          1024);
   const bool turned = QuarterTurn(source, banded, true);
-  farheap::SetCapacityKb(65536);
+  farheap::SetCapacityKb(static_cast<uint32_t>(capacity / 1024));
   ASSERT_TRUE(turned);
   EXPECT_TRUE(Same(Read(whole), banded));
 }
