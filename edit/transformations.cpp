@@ -738,17 +738,21 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Words are stored from
-  // the last down, so what a plane's last word writes past its bytes is written again with the
-  // next plane's first word, or (after the last plane) is the source row's own bytes there,
-  // which `out` holds anyway.
-  const size_t row_bytes = source->stride + 8u;
+  // Rows with 16 spare bytes: a plane's last piece reaches past its bytes. Pieces are stored
+  // from the last down, so what a plane's last piece writes past its bytes is written again
+  // with the next plane's first piece, or (after the last plane) is the source row's own bytes
+  // there (the masks are 0 past the pixels), which `out` holds anyway.
+  const size_t row_bytes = source->stride + 16u;
   auto* memory =
       static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
   auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * 8 * static_cast<uint32_t>(words)));
-  if (!memory || !masks) {
+  // The masks as stored bytes, for sixteen bytes at a time; zero past the words.
+  const uint32_t mask_bytes = 8 * static_cast<uint32_t>(words) + 16;
+  auto* byte_masks = static_cast<uint8_t*>(farheap::AllocateZeroed(3, mask_bytes));
+  if (!memory || !masks || !byte_masks) {
     farheap::Free(memory);
     farheap::Free(masks);
+    farheap::Free(byte_masks);
     return false;
   }
   uint8_t* above = memory;
@@ -763,7 +767,8 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   for (int y = 0; y < h; ++y) {
     std::swap(above, current);
     if (!ReadRow(source, y, current)) std::memset(current, 0, source->stride);
-    std::memcpy(out, current, source->stride);  // and so the bytes past the planes
+    // The planes are all built below; the bytes past them are the source row's.
+    std::memcpy(out + kPlanes * bytes, current + kPlanes * bytes, source->stride - kPlanes * bytes);
     for (int k = 0; k < words; ++k) {
       uint64_t column_bits, row_bits;
       random.Take(k + 1 < words ? 64 : tail, &column_bits, &row_bits);
@@ -775,6 +780,44 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       from_above[k] = drawn_up;
       moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
     }
+#if defined(__SSE2__)
+    // Bytes in stored order: a pixel's right neighbour is the next lower bit of its byte, or
+    // the top bit of the next byte.
+    uint8_t* own_mask = byte_masks;
+    uint8_t* moved_mask = byte_masks + mask_bytes;
+    uint8_t* left_mask = byte_masks + 2 * mask_bytes;
+    for (int k = 0; k < words; ++k) {
+      StoreWord(own_mask + 8 * k, stays_up[k]);
+      StoreWord(moved_mask + 8 * k, from_above[k]);
+      StoreWord(left_mask + 8 * k,
+                (moves_left[k] << 1) | (k + 1 < words ? moves_left[k + 1] >> 63 : 0));
+    }
+    const auto load = [](const uint8_t* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xFE)), low_bit = _mm_set1_epi8(1);
+    __m128i next_moved[kPlanes] = {};
+    for (int piece = (bytes + 15) / 16 - 1; piece >= 0; --piece) {
+      const __m128i own_up = load(own_mask + 16 * piece);
+      const __m128i moved_up = load(moved_mask + 16 * piece);
+      const __m128i left = load(left_mask + 16 * piece);
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        const size_t at = plane * bytes + 16 * piece;
+        const __m128i here = load(current + at);
+        const __m128i change = _mm_xor_si128(here, load(above + at));
+        const __m128i own = _mm_xor_si128(here, _mm_and_si128(change, own_up));
+        const __m128i moved = _mm_xor_si128(here, _mm_and_si128(change, moved_up));
+        const __m128i next_bytes =
+            _mm_or_si128(_mm_srli_si128(moved, 1), _mm_slli_si128(next_moved[plane], 15));
+        const __m128i arriving =
+            _mm_or_si128(_mm_and_si128(_mm_slli_epi16(moved, 1), high_bits),
+                         _mm_and_si128(_mm_srli_epi16(next_bytes, 7), low_bit));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                         _mm_xor_si128(own, _mm_and_si128(_mm_xor_si128(own, arriving), left)));
+        next_moved[plane] = moved;
+      }
+    }
+#else
     uint64_t next_moved[kPlanes] = {}, next_moves = 0;
     for (int k = words - 1; k >= 0; --k) {
       const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
@@ -791,11 +834,13 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
         next_moved[plane] = moved;
       }
     }
+#endif
     WriteRow(result, out, y);
   }
   g_random = random.Finish();
   farheap::Free(memory);
   farheap::Free(masks);
+  farheap::Free(byte_masks);
   return true;
 }
 
