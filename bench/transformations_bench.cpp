@@ -1,5 +1,6 @@
 // The Edit menu's transformations of a selection of the whole windowed drawing area (536 x
-// 448), in each kind of picture memory: Rotate 90, Scale 2.0 and Smudge, each reported as a
+// 448), in each kind of picture memory: Rotate 90, Scale 2.0, Smudge, Rotate 180 and Flip
+// hor, each reported as a
 // multiple ("x_copy") of CopyImage of the same selection in the same memory, measured in the
 // same run right after it.
 #include <benchmark/benchmark.h>
@@ -64,34 +65,42 @@ struct Selection {
   ImageBuffer* copy = nullptr;
 };
 
-void BM_Rotate90(benchmark::State& state) {
+// Times `run(source, result)` with a result picture of the size given.
+template <typename Run>
+void Measure(benchmark::State& state, int width, int height, Run run) {
   Selection selection(state.range(0));
-  ImageBuffer* result = AllocateCaptureBuffer(kHeight, kWidth);
-  if (!selection.Ready(state) || !result) return;
-  const auto start = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(QuarterTurn(selection.source, result, false));
-  selection.Report(state, start);
+  ImageBuffer* result =
+      AllocateCaptureBuffer(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
+  if (!selection.Ready(state)) {
+    // reported
+  } else if (!result) {
+    state.SkipWithError("no memory");
+  } else {
+    const auto start = Clock::now();
+    for (auto _ : state) benchmark::DoNotOptimize(run(selection.source, result));
+    selection.Report(state, start);
+  }
   FreePicture(result);
+}
+
+void BM_Rotate90(benchmark::State& state) {
+  Measure(state, kHeight, kWidth, [](ImageBuffer* source, ImageBuffer* result) {
+    return QuarterTurn(source, result, false);
+  });
 }
 
 void BM_Scale2(benchmark::State& state) {
-  Selection selection(state.range(0));
-  ImageBuffer* result = AllocateCaptureBuffer(2 * kWidth, 2 * kHeight);
-  if (!selection.Ready(state) || !result) return;
-  const auto start = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(Scale(selection.source, result, 2.0, 2.0));
-  selection.Report(state, start);
-  FreePicture(result);
+  Measure(state, 2 * kWidth, 2 * kHeight,
+          [](ImageBuffer* source, ImageBuffer* result) { return Scale(source, result, 2.0, 2.0); });
 }
 
-void BM_Smudge(benchmark::State& state) {
-  Selection selection(state.range(0));
-  ImageBuffer* result = AllocateCaptureBuffer(kWidth, kHeight);
-  if (!selection.Ready(state) || !result) return;
-  const auto start = Clock::now();
-  for (auto _ : state) benchmark::DoNotOptimize(Smudge(selection.source, result));
-  selection.Report(state, start);
-  FreePicture(result);
+void BM_Smudge(benchmark::State& state) { Measure(state, kWidth, kHeight, Smudge); }
+
+void BM_Rotate180(benchmark::State& state) { Measure(state, kWidth, kHeight, HalfTurn); }
+
+// In place: each iteration mirrors the result of the one before.
+void BM_FlipHorizontally(benchmark::State& state) {
+  Measure(state, 1, 1, [](ImageBuffer* source, ImageBuffer*) { return MirrorRows(source); });
 }
 
 void BM_CopySelection(benchmark::State& state) {
@@ -106,6 +115,8 @@ void BM_CopySelection(benchmark::State& state) {
 BENCHMARK(BM_Rotate90) TSYE_EACH_MEMORY;
 BENCHMARK(BM_Scale2) TSYE_EACH_MEMORY;
 BENCHMARK(BM_Smudge) TSYE_EACH_MEMORY;
+BENCHMARK(BM_Rotate180) TSYE_EACH_MEMORY;
+BENCHMARK(BM_FlipHorizontally) TSYE_EACH_MEMORY;
 BENCHMARK(BM_CopySelection) TSYE_EACH_MEMORY;
 
 }  // namespace

@@ -93,13 +93,20 @@ constexpr std::array<uint8_t, 256> kMirroredByte = [] {
 // width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
 void MirrorPlaneRow(const uint8_t* in, uint8_t* out, int bytes, int width) {
   const int shift = 8 * bytes - width;  // 0..7 unused bits at the end of the last byte
-  if (shift == 0) {
-    for (int j = 0; j < bytes; ++j) out[j] = kMirroredByte[in[bytes - 1 - j]];
-    return;
+  int j = 0;
+  // Eight bytes at a time: the word that ends at in[bytes - 1 - j] with all 64 bits in the
+  // opposite order, shifted up, and the top bits of the byte before it below.
+  for (; bytes - 9 - j >= 0; j += 8) {
+    uint64_t word = __builtin_bswap64(LoadWord(in + bytes - 8 - j));
+    word = ((word >> 1) & 0x5555555555555555ull) | ((word & 0x5555555555555555ull) << 1);
+    word = ((word >> 2) & 0x3333333333333333ull) | ((word & 0x3333333333333333ull) << 2);
+    word = ((word >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((word & 0x0F0F0F0F0F0F0F0Full) << 4);
+    const uint64_t below = shift ? kMirroredByte[in[bytes - 9 - j]] >> (8 - shift) : 0;
+    StoreWord(out + j, (word << shift) | below);
   }
-  for (int j = 0; j < bytes; ++j) {
+  for (; j < bytes; ++j) {
     const int high = kMirroredByte[in[bytes - 1 - j]];
-    const int low = j + 1 < bytes ? kMirroredByte[in[bytes - 2 - j]] : 0;
+    const int low = shift && j + 1 < bytes ? kMirroredByte[in[bytes - 2 - j]] : 0;
     out[j] = static_cast<uint8_t>((high << shift) | (low >> (8 - shift)));
   }
 }
@@ -731,10 +738,10 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Stored planes run
-  // from the first up and each one's words from the last down, so what a word writes past its
-  // plane's bytes is written again with the next plane, or (after the last plane) is the
-  // source row's own bytes there, which `out` holds anyway.
+  // Rows with 8 spare bytes: a plane's last word reaches past its bytes. Words are stored from
+  // the last down, so what a plane's last word writes past its bytes is written again with the
+  // next plane's first word, or (after the last plane) is the source row's own bytes there,
+  // which `out` holds anyway.
   const size_t row_bytes = source->stride + 8u;
   auto* memory =
       static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
@@ -768,21 +775,20 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       from_above[k] = drawn_up;
       moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
     }
-    for (int plane = 0; plane < kPlanes; ++plane) {
-      const uint8_t* here_bits = current + plane * bytes;
-      const uint8_t* above_bits = above + plane * bytes;
-      uint8_t* out_bits = out + plane * bytes;
-      uint64_t next_moved = 0, next_moves = 0;
-      for (int k = words - 1; k >= 0; --k) {
-        const uint64_t here = LoadWord(here_bits + 8 * k);
-        const uint64_t change = here ^ LoadWord(above_bits + 8 * k);
-        const uint64_t own = here ^ (change & stays_up[k]);
-        const uint64_t moved = here ^ (change & from_above[k]);
-        const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
-        const uint64_t arriving = (moved << 1) | (next_moved >> 63);
-        StoreWord(out_bits + 8 * k, own ^ ((own ^ arriving) & left));
-        next_moved = moved;
-        next_moves = moves_left[k];
+    uint64_t next_moved[kPlanes] = {}, next_moves = 0;
+    for (int k = words - 1; k >= 0; --k) {
+      const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
+      next_moves = moves_left[k];
+      const uint64_t own_up = stays_up[k], moved_up = from_above[k];
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        const size_t at = plane * bytes + 8 * k;
+        const uint64_t here = LoadWord(current + at);
+        const uint64_t change = here ^ LoadWord(above + at);
+        const uint64_t own = here ^ (change & own_up);
+        const uint64_t moved = here ^ (change & moved_up);
+        const uint64_t arriving = (moved << 1) | (next_moved[plane] >> 63);
+        StoreWord(out + at, own ^ ((own ^ arriving) & left));
+        next_moved[plane] = moved;
       }
     }
     WriteRow(result, out, y);

@@ -164,7 +164,7 @@ TEST(Transformations, QuarterTurnsAndHalfTurnsGiveThePictureBackInEveryMemory) {
     const std::string select = Drag(200, 150, 260, 190);
     Picture run(select + kRotate90 + "shot turned.png\n" + kRotate270 + kDrop + "shot back.png\n" +
                     select + kRotate180 + kRotate180 + kDrop + "shot twice.png\n",
-                {memory, "P4VGA.PCX"});
+                {"P4VGA.PCX", memory});
     const e2e::Screen turned = run.Shot("turned.png");
     // A quarter turn counter-clockwise: the 61 x 41 selection is 41 x 61 at the same corner,
     // its pixel (y, 60 - x) the source's (x, y).

@@ -25,6 +25,15 @@ struct Size {
 const Size kSizes[] = {{1, 1},  {7, 3},   {8, 8},   {9, 17},  {3, 70},   {63, 5},
                        {65, 9}, {130, 4}, {200, 1}, {20, 90}, {536, 448}};
 
+Rows Read(ImageBuffer* picture) {
+  Rows rows;
+  for (int y = 0; y < picture->height; ++y) {
+    const uint8_t* row = RowAddress(picture, y);
+    rows.emplace_back(row, row + picture->stride);
+  }
+  return rows;
+}
+
 class TransformationComputations : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
@@ -62,18 +71,22 @@ class TransformationComputations : public ::testing::TestWithParam<int> {
     }
     return picture;
   }
+  // A random source of `size`, its rows as they were, and a result of the size given.
+  struct Case {
+    ImageBuffer* source;
+    ImageBuffer* result;
+    Rows before;
+  };
+  bool Start(Size size, int result_width, int result_height, Case* pictures) {
+    pictures->source = RandomPicture(size);
+    pictures->result = Picture(result_width, result_height);
+    if (!pictures->source || !pictures->result) return false;
+    pictures->before = Read(pictures->source);
+    return true;
+  }
   std::mt19937 random_{11};
   std::vector<ImageBuffer*> pictures_;
 };
-
-Rows Read(ImageBuffer* picture) {
-  Rows rows;
-  for (int y = 0; y < picture->height; ++y) {
-    const uint8_t* row = RowAddress(picture, y);
-    rows.emplace_back(row, row + picture->stride);
-  }
-  return rows;
-}
 
 // Pixels as stored, through the plane-order row operations.
 int Get(const ImageBuffer* picture, const Rows& rows, int x, int y) {
@@ -109,10 +122,10 @@ TEST_P(TransformationComputations, QuarterTurnsMoveEveryPixelAndLeaveTheSourceAl
   for (const Size size : kSizes) {
     for (const bool clockwise : {false, true}) {
       SCOPED_TRACE(Named(size) + (clockwise ? " clockwise" : " counter-clockwise"));
-      ImageBuffer* source = RandomPicture(size);
-      ImageBuffer* result = Picture(size.height, size.width);
-      if (!source || !result) return;
-      const Rows before = Read(source);
+      Case c;
+      if (!Start(size, size.height, size.width, &c)) return;
+      ImageBuffer *source = c.source, *result = c.result;
+      const Rows& before = c.before;
       Rows expected = Zeroed(result);
       for (int y = 0; y < size.height; ++y) {
         for (int x = 0; x < size.width; ++x) {
@@ -152,10 +165,10 @@ TEST_P(TransformationComputations, QuarterTurnWithLittleMemoryGivesTheSameResult
 TEST_P(TransformationComputations, HalfTurnAndMirrorReverseEveryRow) {
   for (const Size size : kSizes) {
     SCOPED_TRACE(Named(size));
-    ImageBuffer* source = RandomPicture(size);
-    ImageBuffer* result = Picture(size.width, size.height);
-    if (!source || !result) return;
-    const Rows before = Read(source);
+    Case c;
+    if (!Start(size, size.width, size.height, &c)) return;
+    ImageBuffer *source = c.source, *result = c.result;
+    const Rows& before = c.before;
     Rows turned = Zeroed(result);
     Rows mirrored = before;  // the spare bits stay
     for (int y = 0; y < size.height; ++y) {
@@ -188,10 +201,10 @@ TEST_P(TransformationComputations, ScalePicksTheNearestSourcePixels) {
       if (width == 0 || height == 0 || width > 0xFFFF || height > 4000) continue;
       SCOPED_TRACE(Named(size) + " by " + std::to_string(factors.x) + ", " +
                    std::to_string(factors.y));
-      ImageBuffer* source = RandomPicture(size);
-      ImageBuffer* result = Picture(width, height);
-      if (!source || !result) return;
-      const Rows before = Read(source);
+      Case c;
+      if (!Start(size, width, height, &c)) return;
+      ImageBuffer *source = c.source, *result = c.result;
+      const Rows& before = c.before;
       Rows expected = Zeroed(result);
       // Each source index is the accumulated sum of the step, truncated.
       double row_sum = 0.0;
@@ -215,10 +228,10 @@ TEST_P(TransformationComputations, SmudgeMovesPixelsAsItsRandomBitsSay) {
   SetSmudgeGeneratorState(0x2545F491u);
   for (const Size size : kSizes) {
     SCOPED_TRACE(Named(size));
-    ImageBuffer* source = RandomPicture(size);
-    ImageBuffer* result = Picture(size.width, size.height);
-    if (!source || !result) return;
-    const Rows before = Read(source);
+    Case c;
+    if (!Start(size, size.width, size.height, &c)) return;
+    ImageBuffer *source = c.source, *result = c.result;
+    const Rows& before = c.before;
     // The same bits, drawn one by one as each pixel is drawn.
     const uint32_t start = SmudgeGeneratorState();
     Rows expected = before;

@@ -285,6 +285,20 @@ TEST_F(WindowTest, AResizedWindowStaysSharpCentredAndMapsTheMouse) {
 
 // The wheel scrolls the canvas one arrow step per notch: one picture row, and with Shift one
 // byte (8 pixels) along the horizontal bar.
+// Characters typed on today's keyboard reach the text tool as the PC's code page 437
+// characters, each once: the window shows what the headless host shows after the same text.
+TEST_F(WindowTest, TypedAccentedLettersReachTheTextToolAsTheirPcCharacters) {
+  Start(1);
+  const std::string text = "Caf\xC3\xA9 \xC3\xBC\xC3\x9F\xC2\xA3!";
+  const e2e::Screen expected =
+      Expected("click 28 68\nwait 50\nclick 300 200\nwait 50\ntype " + text + "\nwait 500\n");
+  X("xdotool mousemove --window " + window_ + " 28 68 click 1");
+  X("xdotool mousemove --window " + window_ + " 300 200 click 1");
+  X("xdotool windowfocus --sync " + window_);
+  X("xdotool type --delay 40 '" + text + "'");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(expected, 1, 0, 0); }));
+}
+
 TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
   Start(2);
   const e2e::Screen opened = Expected("");
