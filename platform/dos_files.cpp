@@ -10,6 +10,11 @@
 //
 // Directory searches read the whole host directory at FindFirst and hand the matching entries
 // out one by one; a search that is never finished is dropped once too many are open.
+//
+// A file handle keeps its own position and reads and writes at it (pread/pwrite), so a seek is
+// only arithmetic. Small reads are served from a per-handle read-ahead block; the block is
+// dropped whenever anything could have changed a file (any write, create, delete, rename or
+// replace through this layer), so every read still sees what the file holds.
 
 #include "platform/dos_files.h"
 
@@ -48,6 +53,7 @@ constexpr int kFirstFileHandle = 5;
 constexpr int kHandleCount = 20;
 constexpr size_t kMaxSearches = 64;
 constexpr uint16_t kDeviceBit = 0x80;
+constexpr size_t kReadAheadSize = 8192;
 
 // One path component: the spelling to try on the host first, and its DOS form (upper case,
 // "NAME." written as "NAME").
@@ -69,6 +75,13 @@ struct Handle {
   int fd = -1;
   uint8_t mode = kOpenRead;
   uint8_t drive = 0;
+  int64_t position = 0;
+  // Read-ahead: the file's bytes from read_ahead_start, valid while read_ahead_generation is
+  // the current file generation.
+  std::vector<uint8_t> read_ahead;
+  size_t read_ahead_length = 0;
+  int64_t read_ahead_start = 0;
+  uint64_t read_ahead_generation = 0;
 };
 
 struct Search {
@@ -97,6 +110,9 @@ struct State {
   CriticalErrorHandler critical_error_handler = nullptr;
   int critical_error_answer = 0;
   CtrlBreakHandler ctrl_break_handler = nullptr;
+  // Counts the calls that may have changed a file's content; read-ahead blocks filled under an
+  // earlier count are stale.
+  uint64_t file_generation = 1;
 };
 
 State state;
@@ -445,10 +461,55 @@ Handle* FileHandle(int handle) {
 
 bool StandardHandle(int handle) { return handle >= 0 && handle < kFirstFileHandle; }
 
+// Called before anything that may change a file's content: every read-ahead block goes stale.
+void FilesMayChange() { ++state.file_generation; }
+
+// Up to `count` bytes at `offset`, fewer only at the end of the file; -1 on a read error.
+ssize_t ReadAt(int fd, uint8_t* destination, size_t count, int64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, destination + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Makes the handle's read-ahead block hold `count` bytes from its position, or all the file has
+// from there; false on a read error.
+bool FillReadAhead(Handle* h, uint16_t count) {
+  int64_t end = h->read_ahead_start + static_cast<int64_t>(h->read_ahead_length);
+  if (h->read_ahead_generation == state.file_generation && h->position >= h->read_ahead_start &&
+      h->position + count <= end) {
+    return true;
+  }
+  h->read_ahead.resize(kReadAheadSize);
+  ssize_t n = ReadAt(h->fd, h->read_ahead.data(), kReadAheadSize, h->position);
+  if (n < 0) {
+    h->read_ahead_generation = 0;
+    return false;
+  }
+  h->read_ahead_start = h->position;
+  h->read_ahead_length = static_cast<size_t>(n);
+  h->read_ahead_generation = state.file_generation;
+  return true;
+}
+
+Handle OpenedHandle(HandleKind kind, int fd, uint8_t mode, uint8_t drive) {
+  Handle handle;
+  handle.kind = kind;
+  handle.fd = fd;
+  handle.mode = mode;
+  handle.drive = drive;
+  return handle;
+}
+
 int OpenDevice(uint8_t mode) {
   int slot = FreeHandle();
   if (slot < 0) return FailHandle(kTooManyOpenFiles);
-  state.handles[slot] = Handle{HandleKind::kEmsDevice, -1, mode, 0};
+  state.handles[slot] = OpenedHandle(HandleKind::kEmsDevice, -1, mode, 0);
   Succeed();
   return slot;
 }
@@ -458,7 +519,7 @@ int OpenHostFile(const std::string& host_path, int flags, uint8_t mode, uint8_t 
   if (slot < 0) return FailHandle(kTooManyOpenFiles);
   int fd = open(host_path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return FailHandle(ErrorFromErrno(errno));
-  state.handles[slot] = Handle{HandleKind::kFile, fd, mode, drive};
+  state.handles[slot] = OpenedHandle(HandleKind::kFile, fd, mode, drive);
   Succeed();
   return slot;
 }
@@ -661,6 +722,7 @@ void SetStartDirectory() {
 Error LastError() { return state.last_error; }
 
 int Create(const char* path, uint8_t attributes) {
+  FilesMayChange();  // an existing file is emptied
   DosPath dos_path;
   std::string host_directory;
   if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return -1;
@@ -731,16 +793,23 @@ uint16_t Read(int handle, void* buffer, uint16_t count) {
   if (!h) return FailCount(kInvalidHandle);
   if (h->kind != HandleKind::kFile || h->mode == kOpenWrite) return FailCount(kAccessDenied);
   if (!buffer && count > 0) return FailCount(kInvalidFunction);
-  uint16_t done = 0;
-  while (done < count) {
-    ssize_t n = read(h->fd, static_cast<uint8_t*>(buffer) + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return FailCount(kReadFault);
-    if (n == 0) break;
-    done = static_cast<uint16_t>(done + n);
+  auto* destination = static_cast<uint8_t*>(buffer);
+  if (count < kReadAheadSize && FillReadAhead(h, count)) {
+    int64_t end = h->read_ahead_start + static_cast<int64_t>(h->read_ahead_length);
+    int64_t available = end > h->position ? end - h->position : 0;
+    auto done = static_cast<uint16_t>(available < count ? available : count);
+    if (done > 0) {
+      std::memcpy(destination, h->read_ahead.data() + (h->position - h->read_ahead_start), done);
+    }
+    h->position += done;
+    Succeed();
+    return done;
   }
+  ssize_t n = ReadAt(h->fd, destination, count, h->position);
+  if (n < 0) return FailCount(kReadFault);
+  h->position += n;
   Succeed();
-  return done;
+  return static_cast<uint16_t>(n);
 }
 
 uint16_t Write(int handle, const void* buffer, uint16_t count) {
@@ -774,22 +843,23 @@ uint16_t Write(int handle, const void* buffer, uint16_t count) {
   Handle* h = FileHandle(handle);
   if (!h) return FailCount(kInvalidHandle);
   if (h->kind != HandleKind::kFile || h->mode == kOpenRead) return FailCount(kAccessDenied);
+  FilesMayChange();
   if (count == 0) {
     // Writing nothing sets the file's length to the current position, as DOS does.
-    off_t position = lseek(h->fd, 0, SEEK_CUR);
-    if (position < 0 || ftruncate(h->fd, position) != 0) return FailCount(kWriteFault);
+    if (ftruncate(h->fd, static_cast<off_t>(h->position)) != 0) return FailCount(kWriteFault);
     Succeed();
     return 0;
   }
   uint16_t done = 0;
   while (done < count) {
-    ssize_t n = write(h->fd, bytes + done, count - done);
+    ssize_t n = pwrite(h->fd, bytes + done, count - done, static_cast<off_t>(h->position + done));
     if (n < 0 && errno == EINTR) continue;
     // A full disk, or a file-size limit reached, is a short count, not an error.
     if (n < 0 && errno != ENOSPC && errno != EFBIG) return FailCount(kWriteFault);
     if (n <= 0) break;
     done = static_cast<uint16_t>(done + n);
   }
+  h->position += done;
   Succeed();
   return done;
 }
@@ -807,13 +877,13 @@ int32_t Seek(int handle, int32_t offset, uint8_t origin) {
     Succeed();
     return 0;
   }
-  off_t base = 0;
-  if (origin == kSeekCurrent) base = lseek(h->fd, 0, SEEK_CUR);
+  int64_t base = 0;
+  if (origin == kSeekCurrent) base = h->position;
   if (origin == kSeekEnd) base = lseek(h->fd, 0, SEEK_END);
   if (base < 0) return FailHandle(kInvalidHandle);
-  int64_t target = static_cast<int64_t>(base) + offset;
+  int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) return FailHandle(kInvalidFunction);
-  if (lseek(h->fd, static_cast<off_t>(target), SEEK_SET) < 0) return FailHandle(kInvalidFunction);
+  h->position = target;
   Succeed();
   return static_cast<int32_t>(target);
 }
@@ -833,6 +903,7 @@ bool DeviceInformation(int handle, uint16_t* info) {
 }
 
 bool Delete(const char* path) {
+  FilesMayChange();
   DosPath dos_path;
   std::string host_directory;
   if (!Locate(path, LastPart::kName, &dos_path, &host_directory)) return false;
@@ -929,6 +1000,7 @@ bool PutInPlace(const std::string& source, const std::string& target, const stru
 // Moves a file within its drive. An existing target is refused unless `replace` is set; then
 // only a writable file is replaced, keeping the host's spelling of its name.
 bool MoveFile(const char* from, const char* to, bool replace) {
+  FilesMayChange();  // a replace may overwrite the target in place
   DosPath source;
   DosPath target;
   std::string source_directory;

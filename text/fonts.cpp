@@ -107,6 +107,40 @@ void NoteFont(const resources::ResourceEntry&, resources::ResourceHandle handle)
 
 int FontCount() { return state.font_count; }
 
+namespace {
+
+// One pass over the resource file: the scan's fonts, in file order, go into the directory and
+// each new family onto the Fonts menu.
+int AddFontToDirectory(const resources::ResourceEntry& entry, resources::ResourceHandle handle,
+                       uint16_t, void* context) {
+  if (std::memcmp(entry.type, kFontType, 4) != 0) return 1;
+  int& fonts_seen = *static_cast<int*>(context);
+  if (fonts_seen++ >= state.font_count) return 1;
+  uint8_t header[kFontHeaderBytes];
+  if (!ReadHeader(handle, header)) return 1;
+  Menu& menu = *state.menu;
+  FontEntry& font = state.directory[state.entries++];
+  std::memcpy(font.name, header, kFontNameBytes - 1);
+  font.name[kFontNameBytes - 1] = 0;
+  font.family = header[33];
+  font.resource_id = entry.id;
+  font.size = header[34];
+  if (state.family_count < kMaxFontFamilies &&
+      !HasFamily(state.families, state.family_count, header[33])) {
+    MenuItem& item = menu.items[state.family_count];
+    item.mark = kMarkEnabled;
+    std::memset(item.label, ' ', kMenuLabelBytes - 1);
+    item.label[kMenuLabelBytes - 1] = 0;
+    const size_t name_length = std::min<size_t>(std::strlen(font.name), 11);
+    std::memcpy(item.label + 1, font.name, name_length);
+    item.handler.text = SelectFamily;
+    state.families[state.family_count++] = header[33];
+  }
+  return 1;
+}
+
+}  // namespace
+
 void BuildFontsMenu() {
   if (state.font_count == 0) return;
   state.directory = static_cast<FontEntry*>(
@@ -122,31 +156,8 @@ void BuildFontsMenu() {
   Menu& menu = *state.menu;
   menu.kind = kTextMenu;
   std::strncpy(menu.title, MessageText(kMsgFontsTitle), kMenuTitleBytes - 1);
-  for (int i = 0; i < state.font_count; ++i) {
-    resources::ResourceEntry entry;
-    uint8_t header[kFontHeaderBytes];
-    if (!resources::FindNthResource(g_resource_file, kFontType, static_cast<uint16_t>(i), &entry) ||
-        !ReadHeader(g_resource_file, header)) {
-      continue;
-    }
-    FontEntry& font = state.directory[state.entries++];
-    std::memcpy(font.name, header, kFontNameBytes - 1);
-    font.name[kFontNameBytes - 1] = 0;
-    font.family = header[33];
-    font.resource_id = entry.id;
-    font.size = header[34];
-    if (state.family_count < kMaxFontFamilies &&
-        !HasFamily(state.families, state.family_count, header[33])) {
-      MenuItem& item = menu.items[state.family_count];
-      item.mark = kMarkEnabled;
-      std::memset(item.label, ' ', kMenuLabelBytes - 1);
-      item.label[kMenuLabelBytes - 1] = 0;
-      const size_t name_length = std::min<size_t>(std::strlen(font.name), 11);
-      std::memcpy(item.label + 1, font.name, name_length);
-      item.handler.text = SelectFamily;
-      state.families[state.family_count++] = header[33];
-    }
-  }
+  int fonts_seen = 0;
+  resources::EnumerateResources(g_resource_file, AddFontToDirectory, &fonts_seen);
   menu.count = static_cast<uint16_t>(state.family_count);
   AddMenu(&menu);
 }

@@ -404,6 +404,54 @@ TEST_F(DosDrives, OpenModesCreateAndHandles) {
   for (int h : handles) dos::Close(h);
 }
 
+// Small reads come from a read-ahead block; what they return must always be what the file holds,
+// whatever another handle, or the same one, wrote, cut or replaced in between.
+TEST_F(DosDrives, SmallReadsSeeEveryChangeToTheFile) {
+  std::string contents(20000, '.');
+  for (size_t i = 0; i < contents.size(); ++i) contents[i] = static_cast<char>('a' + i % 26);
+  Touch(OnC("BIG.DAT"), contents);
+  int reader = dos::Open("C:\\BIG.DAT", dos::kOpenRead);
+  int writer = dos::Open("C:\\BIG.DAT", dos::kOpenReadWrite);
+  ASSERT_GE(reader, 5);
+  ASSERT_GE(writer, 5);
+  char buffer[16] = {};
+  auto read_at = [&](int handle, int32_t position, uint16_t count) {
+    EXPECT_EQ(dos::Seek(handle, position, dos::kSeekSet), position);
+    uint16_t n = dos::Read(handle, buffer, count);
+    return std::string(buffer, n);
+  };
+
+  EXPECT_EQ(read_at(reader, 0, 10), contents.substr(0, 10));
+  EXPECT_EQ(dos::Seek(reader, 0, dos::kSeekCurrent), 10);
+  // Across the end of a read-ahead block, backwards and from the end.
+  for (int32_t position : {8186, 8190, 16380, 3, 19995}) {
+    EXPECT_EQ(read_at(reader, position, 10), contents.substr(position, 10)) << position;
+  }
+  EXPECT_EQ(dos::Seek(reader, -4, dos::kSeekEnd), 19996);
+  EXPECT_EQ(dos::Read(reader, buffer, 10), 4);
+  EXPECT_EQ(dos::Read(reader, buffer, 10), 0);
+
+  // A write through another handle, then through the reading one itself.
+  EXPECT_EQ(read_at(reader, 100, 8), contents.substr(100, 8));
+  EXPECT_EQ(dos::Seek(writer, 102, dos::kSeekSet), 102);
+  EXPECT_EQ(dos::Write(writer, "XYZ", 3), 3);
+  EXPECT_EQ(read_at(reader, 100, 8), contents.substr(100, 2) + "XYZ" + contents.substr(105, 3));
+  EXPECT_EQ(read_at(writer, 104, 2), "Z" + contents.substr(105, 1));
+  EXPECT_EQ(dos::Write(writer, "!", 1), 1);
+  EXPECT_EQ(read_at(writer, 104, 3), "Z" + contents.substr(105, 1) + "!");
+
+  // Cut short by another handle, then emptied by a create.
+  EXPECT_EQ(dos::Seek(writer, 50, dos::kSeekSet), 50);
+  EXPECT_EQ(dos::Write(writer, "", 0), 0);
+  EXPECT_EQ(read_at(reader, 45, 10), contents.substr(45, 5));
+  int created = dos::Create("C:\\BIG.DAT", 0);
+  ASSERT_GE(created, 5);
+  EXPECT_EQ(read_at(reader, 0, 10), "");
+  EXPECT_EQ(dos::Write(created, "new", 3), 3);
+  EXPECT_EQ(read_at(reader, 0, 10), "new");
+  for (int handle : {reader, writer, created}) dos::Close(handle);
+}
+
 TEST_F(DosDrives, ExpandedMemoryDeviceOpensByName) {
   fs::create_directories(OnC("SUB"));
   ems::SetSizeKb(256);
