@@ -473,8 +473,10 @@ struct TurnBlocks {
     const __m128i nibbles = _mm_set1_epi8(0x0F), pairs = _mm_set1_epi8(0x33),
                   singles = _mm_set1_epi8(0x55);
     __m128i t[8][8];  // [group][m]: byte c is result row 8 c + m's byte of the group
+#pragma GCC unroll 8
     for (int g = 0; g < 8; ++g) {
       __m128i* x = t[g];
+#pragma GCC unroll 8
       for (int i = 0; i < 8; ++i) {
         x[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + (8 * g + i) * row_step));
       }
@@ -484,18 +486,22 @@ struct TurnBlocks {
         x[i] = _mm_xor_si128(x[i], d);
         x[i + s] = _mm_xor_si128(x[i + s], _mm_slli_epi16(d, s));
       };
+#pragma GCC unroll 8
       for (int i = 0; i < 4; ++i) swap(i, 4, nibbles);
-      for (const int i : {0, 1, 4, 5}) swap(i, 2, pairs);
-      for (const int i : {0, 2, 4, 6}) swap(i, 1, singles);
+      swap(0, 2, pairs), swap(1, 2, pairs), swap(4, 2, pairs), swap(5, 2, pairs);
+      swap(0, 1, singles), swap(2, 1, singles), swap(4, 1, singles), swap(6, 1, singles);
     }
     uint8_t* out = strip + plane * result_bytes + first_byte + group;
+#pragma GCC unroll 8
     for (int m = 0; m < 8; ++m) {
       // Bytes [g][c] to [c][g]: eight groups by sixteen columns.
       __m128i a[8], b[8];
+#pragma GCC unroll 8
       for (int k = 0; k < 4; ++k) {
         a[k] = _mm_unpacklo_epi8(t[2 * k][m], t[2 * k + 1][m]);      // columns 0..7
         a[4 + k] = _mm_unpackhi_epi8(t[2 * k][m], t[2 * k + 1][m]);  // columns 8..15
       }
+#pragma GCC unroll 8
       for (int half = 0; half < 2; ++half) {
         const __m128i* p = a + 4 * half;
         b[4 * half] = _mm_unpacklo_epi16(p[0], p[1]);      // groups 0..3, 4 columns
@@ -503,7 +509,9 @@ struct TurnBlocks {
         b[4 * half + 2] = _mm_unpacklo_epi16(p[2], p[3]);  // groups 4..7
         b[4 * half + 3] = _mm_unpackhi_epi16(p[2], p[3]);
       }
+#pragma GCC unroll 8
       for (int half = 0; half < 2; ++half) {
+#pragma GCC unroll 8
         for (int q = 0; q < 2; ++q) {
           const int c = 8 * half + 4 * q;
           const __m128i low = _mm_unpacklo_epi32(b[4 * half + q], b[4 * half + 2 + q]);
@@ -801,6 +809,7 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       const __m128i own_up = load(own_mask + 16 * piece);
       const __m128i moved_up = load(moved_mask + 16 * piece);
       const __m128i left = load(left_mask + 16 * piece);
+#pragma GCC unroll 4
       for (int plane = 0; plane < kPlanes; ++plane) {
         const size_t at = plane * bytes + 16 * piece;
         const __m128i here = load(current + at);
@@ -889,7 +898,7 @@ struct RepeatTable {
       int bit = 0;
       for (int m = 0; m < 8; ++m) {
         const bool set = (value >> (7 - m)) & 1;
-        for (int q = 0; q < factor; ++q, ++bit) {
+        for (int q = 0; q < repeats; ++q, ++bit) {
           if (set) bytes[bit >> 3] |= static_cast<uint8_t>(0x80 >> (bit & 7));
         }
       }
