@@ -23,7 +23,10 @@ namespace {
 
 constexpr int kMaxBrushSide = 16;
 
-uint32_t random_state = 1;
+struct State {
+  uint32_t random = 1;  // the airbrush's generator
+};
+State state;
 
 bool SamePoint(Point a, Point b) { return a.x == b.x && a.y == b.y; }
 
@@ -189,11 +192,11 @@ uint32_t AirbrushWaitMs(int processor_class, int line_width) {
   return 0;
 }
 
-void SeedRandom(uint32_t seed) { random_state = seed; }
+void SeedRandom(uint32_t seed) { state.random = seed; }
 
 int NextRandom() {
-  random_state = random_state * 1103515245u + 12345u;
-  return static_cast<int>((random_state >> 16) & 0x7FFF);
+  state.random = state.random * 1103515245u + 12345u;
+  return static_cast<int>((state.random >> 16) & 0x7FFF);
 }
 
 void RunAirbrushTool(Point, uint16_t buttons) {

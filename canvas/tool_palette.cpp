@@ -26,14 +26,15 @@ constexpr uint8_t kSelected = 0xFF;
 constexpr int kDefaultIconSize = 32;
 constexpr int kPaletteColumns = 2;
 
-IconControl palette_icons[kToolCount];
-bool palette_added = false;  // the icons went into the main window's chain since set-up
-
-Menu tools_menu;
-MenuIcon tools_cells[kToolCount];
-
-int16_t current_tool = kNoTool;
-int16_t previous_tool = kMarqueeTool;
+struct State {
+  IconControl palette_icons[kToolCount] = {};
+  bool palette_added = false;  // the icons went into the main window's chain since set-up
+  Menu tools_menu = {};
+  MenuIcon tools_cells[kToolCount] = {};
+  int16_t current_tool = kNoTool;
+  int16_t previous_tool = kMarqueeTool;
+};
+State state;
 
 // Width and height of an icon picture: its header words plus 1.
 int IconWidth(const uint8_t* icon) {
@@ -43,15 +44,15 @@ int IconHeight(const uint8_t* icon) {
   return icon ? (icon[2] | icon[3] << 8) + 1 : kDefaultIconSize;
 }
 
-bool PaletteShown() { return palette_added && !CanvasFullScreen(); }
+bool PaletteShown() { return state.palette_added && !CanvasFullScreen(); }
 
 // The tool's icon and cell drawn pressed (or raised); the icon redrawn while the palette shows.
 void MarkTool(int tool, bool selected) {
-  palette_icons[tool].selected = selected ? kSelected : 0;
-  tools_cells[tool].flag = selected ? kSelected : 0;
-  if (PaletteShown() && palette_icons[tool].picture) {
+  state.palette_icons[tool].selected = selected ? kSelected : 0;
+  state.tools_cells[tool].flag = selected ? kSelected : 0;
+  if (PaletteShown() && state.palette_icons[tool].picture) {
     HidePointer();
-    DrawIcon(&palette_icons[tool]);
+    DrawIcon(&state.palette_icons[tool]);
     ShowPointer();
   }
 }
@@ -79,7 +80,7 @@ void PickColour(Point point, uint16_t buttons) {
 int PaletteIconIndex(const Control* icon) {
   if (!icon) return -1;
   for (int i = 0; i < kToolCount; ++i) {
-    if (icon == &palette_icons[i].header) return i;
+    if (icon == &state.palette_icons[i].header) return i;
   }
   return -1;
 }
@@ -88,16 +89,16 @@ void SelectTool(int tool) {
   if (!g_document_open) return;
   if (tool < 0 || tool >= kToolCount) return;
   if (FloatingSelectionExists()) DropFloatingSelection();
-  if (current_tool != kNoTool) {
-    MarkTool(current_tool, false);
-    previous_tool = current_tool;
+  if (state.current_tool != kNoTool) {
+    MarkTool(state.current_tool, false);
+    state.previous_tool = state.current_tool;
   }
-  current_tool = static_cast<int16_t>(tool);
+  state.current_tool = static_cast<int16_t>(tool);
   MarkTool(tool, true);
   EndTextEntry();
   if (tool == kUndoTool) {
     RedrawCanvas();
-    SelectTool(previous_tool);
+    SelectTool(state.previous_tool);
   } else if (tool == kTextTool) {
     SetBusyPointer();
     LoadCurrentFont();
@@ -120,9 +121,9 @@ uint16_t RunTool(Point point, uint16_t buttons) {
     return 0;
   }
   SnapToGrid(&point);
-  if (static_cast<uint16_t>(current_tool) > kColourPickTool) return 0;
+  if (static_cast<uint16_t>(state.current_tool) > kColourPickTool) return 0;
 
-  switch (current_tool) {
+  switch (state.current_tool) {
     case kTextTool:
     case kFillTool:
     case kUndoTool:
@@ -132,12 +133,13 @@ uint16_t RunTool(Point point, uint16_t buttons) {
       break;
     default:
       Prologue();
-      if (current_tool == kMarqueeTool || current_tool == kLassoTool) ClearPendingDrawing();
+      if (state.current_tool == kMarqueeTool || state.current_tool == kLassoTool)
+        ClearPendingDrawing();
       break;
   }
 
   bool drew = false;
-  switch (current_tool) {
+  switch (state.current_tool) {
     case kMarqueeTool:
       RunMarqueeTool(point, buttons);
       break;
@@ -153,11 +155,11 @@ uint16_t RunTool(Point point, uint16_t buttons) {
       break;
     case kFilledBoxTool:
     case kBoxTool:
-      drew = RunBoxTool(point, buttons, current_tool == kFilledBoxTool);
+      drew = RunBoxTool(point, buttons, state.current_tool == kFilledBoxTool);
       break;
     case kFilledOvalTool:
     case kOvalTool:
-      drew = RunOvalTool(point, buttons, current_tool == kFilledOvalTool);
+      drew = RunOvalTool(point, buttons, state.current_tool == kFilledOvalTool);
       break;
     case kGradientBoxTool:
       drew = RunGradientBoxTool(point, buttons);
@@ -196,7 +198,7 @@ uint16_t RunTool(Point point, uint16_t buttons) {
 }
 
 void BuildToolsMenu() {
-  Menu* menu = &tools_menu;
+  Menu* menu = &state.tools_menu;
   std::memset(menu, 0, sizeof *menu);
   menu->count = kToolCount;
   menu->kind = kGridMenu;
@@ -204,11 +206,11 @@ void BuildToolsMenu() {
   menu->rows = kToolCount / kPaletteColumns;
   std::strncpy(menu->title, " Tools", kMenuTitleBytes - 1);
   for (int i = 0; i < kToolCount; ++i) {
-    tools_cells[i] = MenuIcon{1, 0, nullptr, g_tool_icons[i]};
+    state.tools_cells[i] = MenuIcon{1, 0, nullptr, g_tool_icons[i]};
     MenuItem& item = menu->items[i];
     item.mark = kMarkEnabled;
     item.handler.grid = SelectToolFromMenu;
-    item.picture = &tools_cells[i];
+    item.picture = &state.tools_cells[i];
   }
   AddMenu(menu);
 }
@@ -219,10 +221,10 @@ void AddToolPalette() {
     if (!icon) continue;
     const int x = 12 + (IconWidth(icon) + 1) * (i % kPaletteColumns);
     const int y = 19 + (IconHeight(icon) + 1) * (i / kPaletteColumns);
-    AddIcon(&g_main_window, &palette_icons[i], static_cast<int16_t>(x), static_cast<int16_t>(y),
-            icon, 0, nullptr, kEnabled, 0);
+    AddIcon(&g_main_window, &state.palette_icons[i], static_cast<int16_t>(x),
+            static_cast<int16_t>(y), icon, 0, nullptr, kEnabled, 0);
   }
-  palette_added = true;
+  state.palette_added = true;
   const int w = IconWidth(g_tool_icons[0]);
   const int h = IconHeight(g_tool_icons[0]);
   DrawSunkenFrame(8, 15, static_cast<int16_t>(2 * w + 16), static_cast<int16_t>(9 * h + 30));
@@ -230,15 +232,15 @@ void AddToolPalette() {
 
 void ForgetCurrentTool() {
   for (int i = 0; i < kToolCount; ++i) {
-    palette_icons[i].selected = 0;
-    tools_cells[i].flag = 0;
+    state.palette_icons[i].selected = 0;
+    state.tools_cells[i].flag = 0;
   }
-  palette_added = false;
-  current_tool = kNoTool;
+  state.palette_added = false;
+  state.current_tool = kNoTool;
 }
 
-int CurrentTool() { return current_tool; }
-int PreviousTool() { return previous_tool; }
+int CurrentTool() { return state.current_tool; }
+int PreviousTool() { return state.previous_tool; }
 
 uint16_t PressColour(uint16_t buttons) {
   return (buttons & 1) ? ForegroundColour() : BackgroundColour();

@@ -79,23 +79,23 @@ void FillPreview(uint8_t* preview) {
 }
 
 // For the export's rows: a clipboard row with its planes back in the document's order.
-struct Export {
-  ImageBuffer* picture = nullptr;
-  uint8_t* row = nullptr;
+struct State {
+  ImageBuffer* exported = nullptr;
+  uint8_t* export_row = nullptr;
 };
-Export exporting;
+State state;
 
 const uint8_t* ExportRow(uint16_t y) {
-  ImageBuffer* picture = exporting.picture;
+  ImageBuffer* picture = state.exported;
   if (!picture || y >= picture->height) return nullptr;
   const uint8_t* row = RowAddress(picture, y);
   if (!row) return nullptr;
   const int plane_bytes = picture->bytes_per_plane_row;
   for (int plane = 0; plane < 4; ++plane) {
-    std::memcpy(exporting.row + plane * plane_bytes, row + (3 - plane) * plane_bytes,
+    std::memcpy(state.export_row + plane * plane_bytes, row + (3 - plane) * plane_bytes,
                 static_cast<size_t>(plane_bytes));
   }
-  return exporting.row;
+  return state.export_row;
 }
 
 // The loaded picture (document plane order, `map`ped colours of `palette`) as a capture buffer
@@ -219,15 +219,15 @@ uint16_t ExportClipboard() {
       AskOkCancel(MessageText(kMsgOverwriteFile), shown) != 1) {
     return 0;
   }
-  exporting.row = static_cast<uint8_t*>(farheap::AllocateZeroed(1, picture->stride));
-  if (!exporting.row) {
+  state.export_row = static_cast<uint8_t*>(farheap::AllocateZeroed(1, picture->stride));
+  if (!state.export_row) {
     ShowError(kErrorAllocatingMemory);
     return kErrorAllocatingMemory;
   }
-  exporting.picture = picture;
+  state.exported = picture;
   const uint16_t result = SavePictureFile(file, info, ExportRow);
-  farheap::Free(exporting.row);
-  exporting = {};
+  farheap::Free(state.export_row);
+  state = State{};
   if (result != 0) ShowError(result);
   return result;
 }
