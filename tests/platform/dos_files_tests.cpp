@@ -436,9 +436,9 @@ TEST_F(DosDrives, SmallReadsSeeEveryChangeToTheFile) {
   EXPECT_EQ(dos::Seek(writer, 102, dos::kSeekSet), 102);
   EXPECT_EQ(dos::Write(writer, "XYZ", 3), 3);
   EXPECT_EQ(read_at(reader, 100, 8), contents.substr(100, 2) + "XYZ" + contents.substr(105, 3));
-  EXPECT_EQ(read_at(writer, 104, 2), "Z" + contents.substr(105, 1));
+  EXPECT_EQ(read_at(writer, 104, 2), std::string("Z") + contents.substr(105, 1));
   EXPECT_EQ(dos::Write(writer, "!", 1), 1);
-  EXPECT_EQ(read_at(writer, 104, 3), "Z" + contents.substr(105, 1) + "!");
+  EXPECT_EQ(read_at(writer, 104, 3), std::string("Z") + contents.substr(105, 1) + "!");
 
   // Cut short by another handle, then emptied by a create.
   EXPECT_EQ(dos::Seek(writer, 50, dos::kSeekSet), 50);
