@@ -710,15 +710,16 @@ bool FlipSelectionVertically() {
   return true;
 }
 
-bool RotateSelection90() { return RotateQuarter(false); }
-bool RotateSelection270() { return RotateQuarter(true); }
+namespace {
 
-bool RotateSelection180() {
+// A command whose result has the selection's size: `compute` fills a new picture from the
+// selection's, which it then replaces, shown at once.
+bool ReplaceBySameSize(bool (*compute)(ImageBuffer* source, ImageBuffer* result)) {
   ImageBuffer* source = RectangularSelection();
   if (!source) return false;
   ImageBuffer* result = AllocateCaptureBuffer(source->width, source->height);
   SetBusyPointer();
-  const bool done = result && HalfTurn(source, result);
+  const bool done = result && compute(source, result);
   SetArrowPointer();
   if (!done) {
     FreePicture(result);
@@ -729,6 +730,13 @@ bool RotateSelection180() {
   RedisplayFloatingSelection();
   return true;
 }
+
+}  // namespace
+
+bool RotateSelection90() { return RotateQuarter(false); }
+bool RotateSelection270() { return RotateQuarter(true); }
+
+bool RotateSelection180() { return ReplaceBySameSize(HalfTurn); }
 
 uint32_t SmudgeGeneratorState() { return g_random; }
 void SetSmudgeGeneratorState(uint32_t state) { g_random = state; }
@@ -853,22 +861,7 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   return true;
 }
 
-bool SmudgeSelection() {
-  ImageBuffer* source = RectangularSelection();
-  if (!source) return false;
-  ImageBuffer* result = AllocateCaptureBuffer(source->width, source->height);
-  SetBusyPointer();
-  const bool done = result && Smudge(source, result);
-  SetArrowPointer();
-  if (!done) {
-    FreePicture(result);
-    ShowError(kErrorAllocatingMemory);
-    return false;
-  }
-  ReplaceFloatingSelectionPicture(result);
-  RedisplayFloatingSelection();
-  return true;
-}
+bool SmudgeSelection() { return ReplaceBySameSize(Smudge); }
 
 namespace {
 

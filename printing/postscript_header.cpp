@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kArguments = 6;
-constexpr size_t kSpecBytes = 32;
+constexpr size_t kPieceBytes = 32;
 
 enum class Kind { kNumber, kSize, kText };
 
@@ -66,22 +66,22 @@ bool FormatPostScriptHeader(const char* pattern, const PostScriptArguments& argu
         !Accepts(KindOf(used), conversion, long_modifier))
       return refuse();
     ++p;
-    const size_t spec_length = static_cast<size_t>(p - start);
-    if (spec_length >= kSpecBytes) return refuse();
-    char spec[kSpecBytes];
-    std::memcpy(spec, start, spec_length);
-    spec[spec_length] = '\0';
+    const size_t piece_length = static_cast<size_t>(p - start);
+    if (piece_length >= kPieceBytes) return refuse();
+    char piece[kPieceBytes];
+    std::memcpy(piece, start, piece_length);
+    piece[piece_length] = '\0';
     const size_t room = size - at;
     int written = 0;
     switch (KindOf(used)) {
       case Kind::kNumber:
-        written = std::snprintf(out + at, room, spec, arguments.numbers[used]);
+        written = std::snprintf(out + at, room, piece, arguments.numbers[used]);
         break;
       case Kind::kSize:
-        written = std::snprintf(out + at, room, spec, arguments.sizes[used - 3]);
+        written = std::snprintf(out + at, room, piece, arguments.sizes[used - 3]);
         break;
       case Kind::kText:
-        written = std::snprintf(out + at, room, spec, arguments.text ? arguments.text : "");
+        written = std::snprintf(out + at, room, piece, arguments.text ? arguments.text : "");
         break;
     }
     if (written < 0 || static_cast<size_t>(written) >= room) return refuse();
