@@ -1,8 +1,16 @@
-// What a window manager's close button sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message. Kept
-// apart from the tests because Xlib's macros clash with GoogleTest's names.
+// What a window manager's close button sends: WM_DELETE_WINDOW in a WM_PROTOCOLS message, and a
+// probe of the display. Kept apart from the tests because Xlib's macros clash with GoogleTest's
+// names.
 #include "tests/host/close_request.h"
 
 #include <X11/Xlib.h>
+
+bool DisplayAnswers(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
 
 bool SendCloseRequest(const char* display_name, unsigned long window) {
   Display* display = XOpenDisplay(display_name);

@@ -74,12 +74,30 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& directory,
   _exit(127);
 }
 
-// An X server of its own for each test.
+// An X server of its own for each test. A server that reports no display, dies or does not
+// answer is replaced, so a test only gets a display that a client can connect to.
 class Xvfb {
  public:
   Xvfb() {
+    for (int attempt = 0; attempt < 5 && display_.empty(); ++attempt) {
+      const std::string number = Launch();
+      if (!number.empty() && Serves(number)) {
+        display_ = ":" + number;
+      } else {
+        Stop();
+      }
+    }
+  }
+  ~Xvfb() { Stop(); }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+  const std::string& display() const { return display_; }
+
+ private:
+  // Starts a server and returns the display number it reports, empty if it reports none.
+  std::string Launch() {
     int fds[2];
-    if (pipe(fds) != 0) return;
+    if (pipe(fds) != 0) return "";
     pid_ = fork();
     if (pid_ == 0) {
       close(fds[0]);
@@ -96,19 +114,32 @@ class Xvfb {
     char c;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
     close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    return number;
   }
-  ~Xvfb() {
+
+  // Whether a client can connect to the display while this server lives.
+  bool Serves(const std::string& number) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const std::string display = ":" + number;
+    while (Clock::now() < deadline) {
+      if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != 0) {
+        pid_ = -1;
+        return false;
+      }
+      if (DisplayAnswers(display.c_str())) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  void Stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
     }
+    pid_ = -1;
   }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-  const std::string& display() const { return display_; }
 
- private:
   pid_t pid_ = -1;
   std::string display_;
 };
