@@ -14,6 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TSYE_EDIT_SSSE3 1
+#include <tmmintrin.h>
+#else
+#define TSYE_EDIT_SSSE3 0
+#endif
 
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
@@ -869,17 +875,69 @@ namespace {
 // source byte of a plane becomes k whole bytes, looked up.
 constexpr int kLargestTableFactor = 16;
 
-#if defined(__SSE2__)
-// Each 16-bit lane holds a byte b; the result's lane holds b's bits each twice over, in their
-// order as stored: the first byte from b's top four bits, the second from its low four.
-inline __m128i DoubleBits(__m128i lanes) {
-  __m128i x = _mm_and_si128(_mm_or_si128(_mm_srli_epi16(lanes, 4), _mm_slli_epi16(lanes, 8)),
-                            _mm_set1_epi16(0x0F0F));
-  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 2)), _mm_set1_epi16(0x3333));
-  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 1)), _mm_set1_epi16(0x5555));
-  return _mm_or_si128(x, _mm_slli_epi16(x, 1));
+// Entry v: the byte v with each of its bits twice, as the two bytes stored.
+constexpr std::array<std::array<uint8_t, 2>, 256> kDoubledByte = [] {
+  std::array<std::array<uint8_t, 2>, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    int doubled = 0;
+    for (int bit = 0; bit < 8; ++bit) doubled |= ((value >> bit) & 1) * (3 << (2 * bit));
+    table[value] = {static_cast<uint8_t>(doubled >> 8), static_cast<uint8_t>(doubled)};
+  }
+  return table;
+}();
+
+#if TSYE_EDIT_SSSE3
+// Sixteen bytes a step: each nibble looked up as its doubled byte, the high and low nibbles'
+// bytes interleaved. The number of bytes done, a multiple of sixteen.
+__attribute__((target("ssse3"))) int DoubleBytesShuffled(const uint8_t* in, int count,
+                                                         uint8_t* out) {
+  const __m128i doubled_nibble =
+      _mm_setr_epi8(0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F, static_cast<char>(0xC0),
+                    static_cast<char>(0xC3), static_cast<char>(0xCC), static_cast<char>(0xCF),
+                    static_cast<char>(0xF0), static_cast<char>(0xF3), static_cast<char>(0xFC),
+                    static_cast<char>(0xFF));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high =
+        _mm_shuffle_epi8(doubled_nibble, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(doubled_nibble, _mm_and_si128(bytes, nibble));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+  }
+  return i;
 }
+const bool kShuffles = __builtin_cpu_supports("ssse3");
 #endif
+
+// Writes the 2 x `count` bytes of `count` bytes with each bit twice.
+void DoubleBytes(const uint8_t* in, int count, uint8_t* out) {
+  int i = 0;
+#if TSYE_EDIT_SSSE3
+  if (kShuffles) i = DoubleBytesShuffled(in, count, out);
+#endif
+  for (; i < count; ++i) std::memcpy(out + 2 * i, kDoubledByte[in[i]].data(), 2);
+}
+
+// A result row twice as wide as the source row, `out_bytes` per plane: all planes in one run
+// when the result's plane rows are exactly twice as long, else plane by plane with the last
+// source byte giving one byte.
+void DoubleRow(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) {
+  if (out_bytes == 2 * in_bytes) {
+    DoubleBytes(in, kPlanes * in_bytes, out);
+  } else {
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const uint8_t* source = in + plane * in_bytes;
+      uint8_t* row = out + plane * out_bytes;
+      DoubleBytes(source, in_bytes - 1, row);
+      row[out_bytes - 1] = kDoubledByte[source[in_bytes - 1]][0];
+    }
+  }
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    out[plane * out_bytes + out_bytes - 1] &= LastByteMask(out_width);
+  }
+}
 
 struct RepeatTable {
   // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
@@ -901,8 +959,6 @@ struct RepeatTable {
     switch (factor) {
       case 1:
         return Build<1>(in, in_bytes, out, out_bytes, out_width);
-      case 2:
-        return Build<2>(in, in_bytes, out, out_bytes, out_width);
       case 4:
         return Build<4>(in, in_bytes, out, out_bytes, out_width);
       case 8:
@@ -923,18 +979,6 @@ struct RepeatTable {
       const uint8_t* source = in + plane * in_bytes;
       uint8_t* row = out + plane * out_bytes;
       int i = 0, j = 0;
-#if defined(__SSE2__)
-      if constexpr (kCopy == 2) {
-        for (; i + 16 <= in_bytes && j + 32 <= out_bytes; i += 16, j += 32) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
-                           DoubleBits(_mm_unpacklo_epi8(bytes, zero)));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j + 16),
-                           DoubleBits(_mm_unpackhi_epi8(bytes, zero)));
-        }
-      }
-#endif
       for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
       for (; i < in_bytes && j < out_bytes; ++i) {
         const uint8_t* bytes = entries[source[i]];
@@ -996,8 +1040,10 @@ int RepeatFactor(const uint16_t* columns, int out_width, int width) {
   if (out_width % width != 0) return 0;
   const int factor = out_width / width;
   if (factor > kLargestTableFactor) return 0;
-  for (int i = 0; i < out_width; ++i) {
-    if (columns[i] != i / factor) return 0;
+  for (int x = 0; x < width; ++x, columns += factor) {
+    for (int q = 0; q < factor; ++q) {
+      if (columns[q] != x) return 0;
+    }
   }
   return factor;
 }
@@ -1030,35 +1076,64 @@ int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy) {
   const int factor = RepeatFactor(columns, new_width, w);
   RepeatTable* repeat = nullptr;
   uint8_t* pixels = nullptr;
-  if (factor > 0) {
+  if (factor > 2) {
     repeat = static_cast<RepeatTable*>(farheap::Allocate(sizeof(RepeatTable)));
     if (repeat) new (repeat) RepeatTable(factor);
-  } else {
+  } else if (factor == 0) {
     pixels = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(in_bytes)));
   }
-  if (!repeat && !pixels) {
+  if (factor != 1 && factor != 2 && !repeat && !pixels) {
     farheap::Free(in);
     farheap::Free(out);
     farheap::Free(columns);
     return 0;
   }
+  const auto build = [&](const uint8_t* from, uint8_t* to) {
+    if (factor == 1) {
+      std::memcpy(to, from, static_cast<size_t>(kPlanes) * in_bytes);
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        to[plane * out_bytes + out_bytes - 1] &= LastByteMask(new_width);
+      }
+    } else if (factor == 2) {
+      DoubleRow(from, in_bytes, to, out_bytes, new_width);
+    } else if (repeat) {
+      repeat->Build(from, in_bytes, to, out_bytes, new_width);
+    } else {
+      BuildSpreadRow(from, in_bytes, pixels);
+      BuildPickedRow(pixels, columns, new_width, out_bytes, to);
+    }
+  };
   // A result row is built once for each run of result rows taken from the same source row.
+  // Rows of conventional memory are read and built where they are, the repeats copied from
+  // the row built; the bytes past the planes are 0.
+  const size_t planes_bytes = static_cast<size_t>(kPlanes) * out_bytes;
+  const uint8_t* from = in;
+  const uint8_t* built_row = nullptr;
   accumulator = 0.0;
   int loaded = -1, built = -2;
   for (int j = 0; j < new_height; ++j) {
     int source_row = static_cast<int>(accumulator);
     if (source_row >= h) source_row = h - 1;
-    if (source_row != loaded && ReadRow(source, source_row, in)) loaded = source_row;
-    if (loaded != built || j == 0) {
-      if (repeat) {
-        repeat->Build(in, in_bytes, out, out_bytes, new_width);
-      } else {
-        BuildSpreadRow(in, in_bytes, pixels);
-        BuildPickedRow(pixels, columns, new_width, out_bytes, out);
+    if (source_row != loaded) {
+      if (const uint8_t* stored = RowInPlace(source, source_row)) {
+        from = stored;
+        loaded = source_row;
+      } else if (ReadRow(source, source_row, in)) {
+        from = in;
+        loaded = source_row;
       }
-      built = loaded;
     }
-    WriteRow(result, out, j);
+    uint8_t* target = RowInPlace(result, j);
+    if (!target) target = out;
+    if (loaded != built || j == 0) {
+      build(from, target);
+      if (target != out) std::memset(target + planes_bytes, 0, result->stride - planes_bytes);
+      built = loaded;
+      built_row = target;
+    } else if (target != built_row) {
+      std::memcpy(target, built_row, result->stride);
+    }
+    if (target == out) WriteRow(result, out, j);
     accumulator += step_y;
   }
   farheap::Free(repeat);
