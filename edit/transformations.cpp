@@ -44,6 +44,10 @@ namespace {
 constexpr uint16_t kErrorAllocatingMemory = 7;
 constexpr int kPlanes = 4;  // capture buffers
 
+#if TSYE_EDIT_SSSE3
+const bool kShuffles = __builtin_cpu_supports("ssse3");
+#endif
+
 // Smudge's generator: a 32-bit xorshift whose top bit after each step is one random bit.
 uint32_t g_random = 0x9E3779B9u;  // never reseeded
 
@@ -103,8 +107,52 @@ constexpr std::array<uint8_t, 256> kMirroredByte = [] {
 
 // Writes into `out` the `bytes` bytes of one plane row `in`, `width` pixels, mirrored: pixel
 // width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
+#if TSYE_EDIT_SSSE3
+// The sixteen bytes from `at` in the opposite order, each with its bits in the opposite order.
+__attribute__((target("ssse3"))) inline __m128i MirroredBytes(const uint8_t* at) {
+  const __m128i backwards = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  // Nibble n with its four bits in the opposite order, in the high and in the low half.
+  const __m128i high = _mm_setr_epi8(0x00, static_cast<char>(0x80), 0x40, static_cast<char>(0xC0),
+                                     0x20, static_cast<char>(0xA0), 0x60, static_cast<char>(0xE0),
+                                     0x10, static_cast<char>(0x90), 0x50, static_cast<char>(0xD0),
+                                     0x30, static_cast<char>(0xB0), 0x70, static_cast<char>(0xF0));
+  const __m128i low =
+      _mm_setr_epi8(0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF);
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i bytes =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), backwards);
+  return _mm_or_si128(_mm_shuffle_epi8(high, _mm_and_si128(bytes, nibble)),
+                      _mm_shuffle_epi8(low, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble)));
+}
+
+// MirrorPlaneRow sixteen bytes a step, for rows of at least sixteen bytes: byte j of the result
+// is byte bytes - 1 - j mirrored, shifted up by the unused bits with the top bits of the next
+// (0 past the end). The last step overlaps the one before, ending at the row's end.
+__attribute__((target("ssse3"))) void MirrorPlaneRowShuffled(const uint8_t* in, uint8_t* out,
+                                                             int bytes, int shift) {
+  const __m128i count = _mm_cvtsi32_si128(shift), rest = _mm_cvtsi32_si128(8 - shift);
+  const __m128i kept = _mm_set1_epi8(static_cast<char>(0xFF << shift));
+  const __m128i below = _mm_set1_epi8(static_cast<char>(0xFF >> (8 - shift)));
+  for (int j = 0;; j += 16) {
+    const bool last = j + 16 >= bytes;
+    if (last) j = bytes - 16;
+    __m128i mirrored = MirroredBytes(in + bytes - 16 - j);
+    if (shift) {
+      const __m128i next = last ? _mm_srli_si128(mirrored, 1) : MirroredBytes(in + bytes - 17 - j);
+      mirrored = _mm_or_si128(_mm_and_si128(_mm_sll_epi16(mirrored, count), kept),
+                              _mm_and_si128(_mm_srl_epi16(next, rest), below));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), mirrored);
+    if (last) return;
+  }
+}
+#endif
+
 void MirrorPlaneRow(const uint8_t* in, uint8_t* out, int bytes, int width) {
   const int shift = 8 * bytes - width;  // 0..7 unused bits at the end of the last byte
+#if TSYE_EDIT_SSSE3
+  if (kShuffles && bytes >= 16) return MirrorPlaneRowShuffled(in, out, bytes, shift);
+#endif
   int j = 0;
   // Eight bytes at a time: the word that ends at in[bytes - 1 - j] with all 64 bits in the
   // opposite order, shifted up, and the top bits of the byte before it below.
@@ -693,13 +741,23 @@ bool HalfTurn(ImageBuffer* source, ImageBuffer* result) {
     farheap::Free(in);
     return false;
   }
+  // Rows of conventional memory are read and written where they are; the bytes past the
+  // planes are 0.
   const int bytes = source->bytes_per_plane_row;
+  const size_t planes_bytes = static_cast<size_t>(kPlanes) * bytes;
   for (int y = 0; y < h; ++y) {
-    if (!ReadRow(source, y, in)) continue;
+    const uint8_t* from = RowInPlace(source, y);
+    if (!from && !ReadRow(source, y, in)) continue;
+    if (!from) from = in;
+    uint8_t* target = RowInPlace(result, h - 1 - y);
+    if (target)
+      std::memset(target + planes_bytes, 0, result->stride - planes_bytes);
+    else
+      target = out;
     for (int plane = 0; plane < kPlanes; ++plane) {
-      MirrorPlaneRow(in + plane * bytes, out + plane * bytes, bytes, w);
+      MirrorPlaneRow(from + plane * bytes, target + plane * bytes, bytes, w);
     }
-    WriteRow(result, out, h - 1 - y);
+    if (target == out) WriteRow(result, out, h - 1 - y);
   }
   farheap::Free(in);
   farheap::Free(out);
@@ -1049,7 +1107,6 @@ __attribute__((target("ssse3"))) int DoubleBytesShuffled(const uint8_t* in, int 
   }
   return i;
 }
-const bool kShuffles = __builtin_cpu_supports("ssse3");
 #endif
 
 // Writes the 2 x `count` bytes of `count` bytes with each bit twice.

@@ -22,8 +22,8 @@ using Rows = std::vector<std::vector<uint8_t>>;
 struct Size {
   int width, height;
 };
-const Size kSizes[] = {{1, 1},  {7, 3},   {8, 8},   {9, 17},  {3, 70},   {63, 5},
-                       {65, 9}, {130, 4}, {200, 1}, {20, 90}, {536, 448}};
+const Size kSizes[] = {{1, 1},  {7, 3},   {8, 8},   {9, 17},  {3, 70},  {63, 5},
+                       {65, 9}, {121, 3}, {130, 4}, {200, 1}, {20, 90}, {536, 448}};
 
 Rows Read(ImageBuffer* picture) {
   Rows rows;
