@@ -14,17 +14,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Paths for SSSE3 and AVX2, chosen when the program starts by what the processor has.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TSYE_EDIT_SSSE3 1
+#define TSYE_EDIT_X86_PATHS 1
 #include <immintrin.h>
-#include <tmmintrin.h>
 #else
-#define TSYE_EDIT_SSSE3 0
-#endif
-#if TSYE_EDIT_SSSE3
-#define TSYE_EDIT_AVX2 1
-#else
-#define TSYE_EDIT_AVX2 0
+#define TSYE_EDIT_X86_PATHS 0
 #endif
 
 #include "canvas/canvas.h"
@@ -44,7 +39,7 @@ namespace {
 constexpr uint16_t kErrorAllocatingMemory = 7;
 constexpr int kPlanes = 4;  // capture buffers
 
-#if TSYE_EDIT_SSSE3
+#if TSYE_EDIT_X86_PATHS
 const bool kShuffles = __builtin_cpu_supports("ssse3");
 #endif
 
@@ -105,9 +100,7 @@ constexpr std::array<uint8_t, 256> kMirroredByte = [] {
   return table;
 }();
 
-// Writes into `out` the `bytes` bytes of one plane row `in`, `width` pixels, mirrored: pixel
-// width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
-#if TSYE_EDIT_SSSE3
+#if TSYE_EDIT_X86_PATHS
 // The sixteen bytes from `at` in the opposite order, each with its bits in the opposite order.
 __attribute__((target("ssse3"))) inline __m128i MirroredBytes(const uint8_t* at) {
   const __m128i backwards = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
@@ -148,9 +141,11 @@ __attribute__((target("ssse3"))) void MirrorPlaneRowShuffled(const uint8_t* in, 
 }
 #endif
 
+// Writes into `out` the `bytes` bytes of one plane row `in`, `width` pixels, mirrored: pixel
+// width - 1 - x of `out` is pixel x of `in`; the bits past `width` are 0.
 void MirrorPlaneRow(const uint8_t* in, uint8_t* out, int bytes, int width) {
   const int shift = 8 * bytes - width;  // 0..7 unused bits at the end of the last byte
-#if TSYE_EDIT_SSSE3
+#if TSYE_EDIT_X86_PATHS
   if (kShuffles && bytes >= 16) return MirrorPlaneRowShuffled(in, out, bytes, shift);
 #endif
   int j = 0;
@@ -871,36 +866,67 @@ int NextSmudgeBit() { return StepRandom(&g_random); }
 
 namespace {
 
-// One row of Smudge, plane by plane: `current` and `above` are the source rows, the masks
-// are per pixel as stored bytes (own: stays in its column, taken from above; moved: drawn from
-// above; left: the pixel to the right lands here). A pixel's right neighbour is the next lower
-// bit of its byte, or the top bit of the next byte. Pieces of a plane are done from the last
-// down and reach up to kSmudgeReach - 1 bytes past its bytes (the masks must be 0 there).
+// One row of Smudge, plane by plane: `current` and `above` are the source rows. The choices
+// per pixel come as the generator's words (pixel order, 0 past the pixels), for the wide path,
+// or as masks of stored bytes built from them (own: stays in its column, taken from above;
+// moved: drawn from above; left: the pixel to the right lands here). A pixel's right neighbour
+// is the next lower bit of its byte, or the top bit of the next byte. Pieces of a plane are
+// done from the last down and reach up to kSmudgeReach - 1 bytes past its bytes (the masks
+// are 0 there).
 constexpr int kSmudgeReach = 32;
 
 struct SmudgeRow {
   const uint8_t* current;
   const uint8_t* above;
-  const uint8_t* own_mask;
-  const uint8_t* moved_mask;
-  const uint8_t* left_mask;
+  const uint64_t* column_words;  // the column bits, 4 words of 0 after them
+  const uint64_t* row_words;     // the row bits, likewise
+  const uint8_t* pixel_mask;     // the bits of the pixels as stored bytes, 0 after them
+  bool first;                    // the first row: nothing comes from above
+  uint8_t* own_mask;
+  uint8_t* moved_mask;
+  uint8_t* left_mask;
   uint8_t* target;
   int bytes;  // of a plane
+  int words;
 };
 
-#if TSYE_EDIT_AVX2
-__attribute__((target("avx2"))) inline __m256i LoadWide(const uint8_t* at) {
-  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+#if TSYE_EDIT_X86_PATHS
+__attribute__((target("avx2"))) inline __m256i LoadWide(const void* at) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(at));
 }
 
+// Bit 7 - (t & 7) of byte t / 8 is pixel t's bit of `bits`, for every byte: a pixel's right
+// neighbour's bit, `next` holding the next piece's.
+__attribute__((target("avx2"))) inline __m256i RightNeighbours(__m256i bits, __m256i next) {
+  // Each byte's next byte: bytes 1..31, then the next piece's byte 0.
+  const __m256i next_bytes =
+      _mm256_alignr_epi8(_mm256_permute2x128_si256(bits, next, 0x21), bits, 1);
+  return _mm256_or_si256(
+      _mm256_and_si256(_mm256_slli_epi16(bits, 1), _mm256_set1_epi8(static_cast<char>(0xFE))),
+      _mm256_and_si256(_mm256_srli_epi16(next_bytes, 7), _mm256_set1_epi8(1)));
+}
+
+// The masks are made here, 256 pixels at a time, from the generator's words.
 __attribute__((target("avx2"))) void SmudgeRowWide(const SmudgeRow& row) {
-  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xFE));
-  const __m256i low_bit = _mm256_set1_epi8(1);
+  // The words' bytes in stored order, pixel 0 first.
+  const __m256i stored_order =
+      _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0,
+                       15, 14, 13, 12, 11, 10, 9, 8);
+  const __m256i from_above = row.first ? _mm256_setzero_si256() : _mm256_set1_epi8(-1);
   __m256i next_moved[kPlanes] = {};
+  __m256i next_moves = _mm256_setzero_si256();
   for (int piece = (row.bytes + 31) / 32 - 1; piece >= 0; --piece) {
-    const __m256i own_up = LoadWide(row.own_mask + 32 * piece);
-    const __m256i moved_up = LoadWide(row.moved_mask + 32 * piece);
-    const __m256i left = LoadWide(row.left_mask + 32 * piece);
+    const __m256i stays = _mm256_shuffle_epi8(LoadWide(row.column_words + 4 * piece), stored_order);
+    const __m256i rows = _mm256_shuffle_epi8(LoadWide(row.row_words + 4 * piece), stored_order);
+    const __m256i pixels = LoadWide(row.pixel_mask + 32 * piece);
+    const __m256i up = _mm256_andnot_si256(rows, pixels);
+    const __m256i moved_up = _mm256_and_si256(up, from_above);
+    const __m256i own_up = _mm256_and_si256(stays, moved_up);
+    // On the first row a pixel taken from above is not drawn.
+    __m256i moves = _mm256_andnot_si256(stays, pixels);
+    if (row.first) moves = _mm256_andnot_si256(up, moves);
+    const __m256i left = RightNeighbours(moves, next_moves);
+    next_moves = moves;
 #pragma GCC unroll 4
     for (int plane = 0; plane < kPlanes; ++plane) {
       const size_t at = static_cast<size_t>(plane) * row.bytes + 32 * piece;
@@ -908,12 +934,7 @@ __attribute__((target("avx2"))) void SmudgeRowWide(const SmudgeRow& row) {
       const __m256i change = _mm256_xor_si256(here, LoadWide(row.above + at));
       const __m256i own = _mm256_xor_si256(here, _mm256_and_si256(change, own_up));
       const __m256i moved = _mm256_xor_si256(here, _mm256_and_si256(change, moved_up));
-      // Bytes 1..32 of the moved pixels, byte 0 of the next piece's last.
-      const __m256i next_bytes =
-          _mm256_alignr_epi8(_mm256_permute2x128_si256(moved, next_moved[plane], 0x21), moved, 1);
-      const __m256i arriving =
-          _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(moved, 1), high_bits),
-                          _mm256_and_si256(_mm256_srli_epi16(next_bytes, 7), low_bit));
+      const __m256i arriving = RightNeighbours(moved, next_moved[plane]);
       _mm256_storeu_si256(
           reinterpret_cast<__m256i*>(row.target + at),
           _mm256_xor_si256(own, _mm256_and_si256(_mm256_xor_si256(own, arriving), left)));
@@ -926,6 +947,21 @@ bool g_wide_vectors = true;
 #endif
 
 void SmudgeRowNarrow(const SmudgeRow& row) {
+  // The masks first, a word at a time.
+  uint64_t moves_before = 0;  // the word before's
+  for (int k = 0; k < row.words; ++k) {
+    const uint64_t pixels = LoadWord(row.pixel_mask + 8 * k);
+    const uint64_t stays = row.column_words[k];
+    const uint64_t up = ~row.row_words[k] & pixels;
+    const uint64_t drawn_up = row.first ? 0 : up;
+    // On the first row a pixel taken from above is not drawn.
+    const uint64_t moves = ~stays & pixels & (row.first ? ~up : ~0ull);
+    StoreWord(row.own_mask + 8 * k, stays & drawn_up);
+    StoreWord(row.moved_mask + 8 * k, drawn_up);
+    if (k > 0) StoreWord(row.left_mask + 8 * (k - 1), (moves_before << 1) | (moves >> 63));
+    moves_before = moves;
+  }
+  StoreWord(row.left_mask + 8 * (row.words - 1), moves_before << 1);
 #if defined(__SSE2__)
   const auto load = [](const uint8_t* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
@@ -976,7 +1012,7 @@ void SmudgeRowNarrow(const SmudgeRow& row) {
 }  // namespace
 
 void UseWideVectors(bool wide) {
-#if TSYE_EDIT_AVX2
+#if TSYE_EDIT_X86_PATHS
   g_wide_vectors = wide;
 #else
   (void)wide;
@@ -1004,26 +1040,43 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   const size_t row_bytes = stride + kSmudgeReach;
   auto* memory =
       static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
-  // The masks as stored bytes; zero past the words.
+  // The masks as stored bytes and the bits of the pixels; zero past the words.
   const uint32_t mask_bytes = 8 * static_cast<uint32_t>(words) + kSmudgeReach;
-  auto* byte_masks = static_cast<uint8_t*>(farheap::AllocateZeroed(3, mask_bytes));
+  auto* byte_masks = static_cast<uint8_t*>(farheap::AllocateZeroed(4, mask_bytes));
+  // The generator's words, 4 words of 0 after each kind.
+  const auto word_room = static_cast<uint32_t>(words) + 4;
+  auto* random_words = static_cast<uint64_t*>(farheap::AllocateZeroed(2 * word_room, 8));
   RandomRows random;
-  if (!memory || !byte_masks || !random.Start(g_random, w)) {
+  if (!memory || !byte_masks || !random_words || !random.Start(g_random, w)) {
     farheap::Free(memory);
     farheap::Free(byte_masks);
+    farheap::Free(random_words);
     return false;
   }
   uint8_t* const spare_rows[2] = {memory, memory + row_bytes};
   uint8_t* const out = memory + 2 * row_bytes;
-  uint8_t* own_mask = byte_masks;
-  uint8_t* moved_mask = byte_masks + mask_bytes;
-  uint8_t* left_mask = byte_masks + 2 * mask_bytes;
-  const uint64_t last_word_pixels = ~ShiftRight(~0ull, w - 64 * (words - 1));
+  uint8_t* const pixel_mask = byte_masks + 3 * mask_bytes;
+  std::memset(pixel_mask, 0xFF, static_cast<size_t>(bytes));
+  pixel_mask[bytes - 1] = LastByteMask(w);
+  SmudgeRow row{nullptr,
+                nullptr,
+                random_words,
+                random_words + word_room,
+                pixel_mask,
+                true,
+                byte_masks,
+                byte_masks + mask_bytes,
+                byte_masks + 2 * mask_bytes,
+                nullptr,
+                bytes,
+                words};
+  uint64_t* const column_words = random_words;
+  uint64_t* const row_words = random_words + word_room;
   const auto reach_inside = [&](int y) {
     return static_cast<size_t>(y) * stride + planes_bytes + kSmudgeReach <= h * stride;
   };
   void (*const smudge_row)(const SmudgeRow&) =
-#if TSYE_EDIT_AVX2
+#if TSYE_EDIT_X86_PATHS
       kWideVectors && g_wide_vectors ? SmudgeRowWide :
 #endif
                                      SmudgeRowNarrow;
@@ -1040,29 +1093,25 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
       if (!ReadRow(source, y, spare)) std::memset(spare, 0, stride);
       current = spare;
     }
-    if (!above) above = current;  // the first row takes nothing from above
     uint8_t* target = reach_inside(y) ? RowInPlace(result, y) : nullptr;
     if (!target) target = out;
-    uint64_t moves_before = 0;  // the word before's
-    random.Row(w, [&](int k, uint64_t stays, uint64_t row_bits) {
-      const uint64_t pixels = k + 1 < words ? ~0ull : last_word_pixels;
-      const uint64_t up = ~row_bits & pixels;
-      const uint64_t drawn_up = y > 0 ? up : 0;
-      const uint64_t moves_left = ~stays & pixels & (y > 0 ? ~0ull : ~up);
-      StoreWord(own_mask + 8 * k, stays & drawn_up);
-      StoreWord(moved_mask + 8 * k, drawn_up);
-      if (k > 0) StoreWord(left_mask + 8 * (k - 1), (moves_before << 1) | (moves_left >> 63));
-      moves_before = moves_left;
+    random.Row(w, [&](int k, uint64_t column_bits, uint64_t row_bits) {
+      column_words[k] = column_bits;
+      row_words[k] = row_bits;
     });
-    StoreWord(left_mask + 8 * (words - 1), moves_before << 1);
-    smudge_row({current, above, own_mask, moved_mask, left_mask, target, bytes});
-    // The bytes past the planes are the source row's.
-    std::memcpy(target + planes_bytes, current + planes_bytes, stride - planes_bytes);
+    row.current = current;
+    row.above = above ? above : current;  // the first row takes nothing from above
+    row.first = y == 0;
+    row.target = target;
+    smudge_row(row);
+    // The bytes past the planes (fewer than 16) are the source row's.
+    for (size_t i = planes_bytes; i < stride; ++i) target[i] = current[i];
     if (target == out) WriteRow(result, out, y);
   }
   g_random = random.Finish();
   farheap::Free(memory);
   farheap::Free(byte_masks);
+  farheap::Free(random_words);
   return true;
 }
 
@@ -1085,7 +1134,7 @@ constexpr std::array<std::array<uint8_t, 2>, 256> kDoubledByte = [] {
   return table;
 }();
 
-#if TSYE_EDIT_SSSE3
+#if TSYE_EDIT_X86_PATHS
 // Sixteen bytes a step: each nibble looked up as its doubled byte, the high and low nibbles'
 // bytes interleaved. The number of bytes done, a multiple of sixteen.
 __attribute__((target("ssse3"))) int DoubleBytesShuffled(const uint8_t* in, int count,
@@ -1112,7 +1161,7 @@ __attribute__((target("ssse3"))) int DoubleBytesShuffled(const uint8_t* in, int 
 // Writes the 2 x `count` bytes of `count` bytes with each bit twice.
 void DoubleBytes(const uint8_t* in, int count, uint8_t* out) {
   int i = 0;
-#if TSYE_EDIT_SSSE3
+#if TSYE_EDIT_X86_PATHS
   if (kShuffles) i = DoubleBytesShuffled(in, count, out);
 #endif
   for (; i < count; ++i) std::memcpy(out + 2 * i, kDoubledByte[in[i]].data(), 2);
