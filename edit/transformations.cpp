@@ -281,13 +281,17 @@ class RandomRows {
       for (int k = 0; k + 1 < words; ++k) take(k, blocks[k].column_bits, blocks[k].row_bits);
       last(blocks[words - 1].column_bits, blocks[words - 1].row_bits);
     } else {
-      const auto bits = [&](int k, uint64_t Block::*field) {
-        return (blocks[k].*field << shift) | (blocks[k + 1].*field >> (64 - shift));
-      };
+      const int back = 64 - shift;
       for (int k = 0; k + 1 < words; ++k) {
-        take(k, bits(k, &Block::column_bits), bits(k, &Block::row_bits));
+        const Block& here = blocks[k];
+        const Block& next = blocks[k + 1];
+        take(k, (here.column_bits << shift) | (next.column_bits >> back),
+             (here.row_bits << shift) | (next.row_bits >> back));
       }
-      last(bits(words - 1, &Block::column_bits), bits(words - 1, &Block::row_bits));
+      const Block& here = blocks[words - 1];
+      const Block& next = blocks[words];
+      last((here.column_bits << shift) | (next.column_bits >> back),
+           (here.row_bits << shift) | (next.row_bits >> back));
     }
     position_ += width;
   }
@@ -314,18 +318,21 @@ class RandomRows {
     std::memmove(blocks_, blocks_ + first, static_cast<size_t>(count_ - first) * sizeof(Block));
     count_ -= first;
     position_ -= kBlockPixels * first;
+    // Each group of four from the jump before; only the blocks after the last whole group
+    // hang on the blocks before them.
+    const auto draw = [&](int k, uint32_t state) {
+      const RandomBlock block = table.Next(state);
+      blocks_[k] = {block.column_bits, block.row_bits, state};
+      return block.state;
+    };
     uint32_t group = state_;
-    for (int i = count_; i < capacity_; i += 4) {
+    int i = count_;
+    for (; i + 4 <= capacity_; i += 4) {
       const uint32_t next_group = table.Jump(group);
-      uint32_t state = group;
-      const int end = i + 4 < capacity_ ? i + 4 : capacity_;
-      for (int k = i; k < end; ++k) {
-        const RandomBlock block = table.Next(state);
-        blocks_[k] = {block.column_bits, block.row_bits, state};
-        state = block.state;
-      }
-      group = end == i + 4 ? next_group : state;
+      draw(i + 3, draw(i + 2, draw(i + 1, draw(i, group))));
+      group = next_group;
     }
+    for (; i < capacity_; ++i) group = draw(i, group);
     state_ = group;
     count_ = capacity_;
   }
