@@ -219,7 +219,8 @@ void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
 //
 // Each path moves 16, 32 or 64 bytes a plane a step along a row; a last partial step is done
 // again from the row's end backwards, overlapping the one before (its words come out the same
-// twice), and rows shorter than a step go to the next narrower path. The widest path the
+// twice), by a 4-byte step when at most four words are left, and rows shorter than a step go
+// to the next narrower path. The widest path the
 // processor has is chosen once at start; the tests narrow the choice to check each path.
 
 // `rows` screen rows of `count` bytes a plane: row r's words kBytesPerRow after those of
@@ -289,6 +290,20 @@ void DeinterleavePlain(const uint32_t* words, const TargetBlock& block) {
   _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ab_high, cd_high));
 }
 
+// Four words from bytes i.. of the planes, for the last few words of a row.
+[[gnu::always_inline]] inline void Interleave4(uint32_t* words, const uint8_t* const p[4],
+                                               size_t i) {
+  __m128i v[4];
+  for (int plane = 0; plane < 4; ++plane) {
+    int32_t bytes;
+    std::memcpy(&bytes, p[plane] + i, sizeof bytes);
+    v[plane] = _mm_cvtsi32_si128(bytes);
+  }
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(words + i),
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(v[0], v[1]), _mm_unpacklo_epi8(v[2], v[3])));
+}
+
 void InterleaveSse2(uint32_t* words, const SourceBlock& block) {
   const size_t count = block.count;
   if (count < 16) return InterleavePlain(words, block);
@@ -296,7 +311,11 @@ void InterleaveSse2(uint32_t* words, const SourceBlock& block) {
   for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
     size_t i = 0;
     for (; i + 16 <= count; i += 16) Interleave16(words, p, i);
-    if (i < count) Interleave16(words, p, count - 16);
+    if (count - i > 4) {
+      Interleave16(words, p, count - 16);
+    } else if (i < count) {
+      Interleave4(words, p, count - 4);
+    }
     NextRow(p, block.steps);
   }
 }
@@ -353,6 +372,22 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
   }
 }
 
+// Four words to bytes i.. of the wanted planes, for the last few words of a row.
+[[gnu::always_inline, gnu::target("ssse3")]] inline void Deinterleave4(const uint32_t* words,
+                                                                       uint8_t* const p[4],
+                                                                       size_t i) {
+  const __m128i by_plane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m128i v =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), by_plane);
+  const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+  const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  const uint32_t planes[4] = {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32),
+                              static_cast<uint32_t>(high), static_cast<uint32_t>(high >> 32)};
+  for (int plane = 0; plane < 4; ++plane) {
+    if (p[plane]) std::memcpy(p[plane] + i, &planes[plane], sizeof planes[plane]);
+  }
+}
+
 [[gnu::target("ssse3")]] void DeinterleaveSsse3(const uint32_t* words, const TargetBlock& block) {
   const size_t count = block.count;
   if (count < 16) return DeinterleavePlain(words, block);
@@ -360,7 +395,11 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
   for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
     size_t i = 0;
     for (; i + 16 <= count; i += 16) Deinterleave16(words, p, i);
-    if (i < count) Deinterleave16(words, p, count - 16);
+    if (count - i > 4) {
+      Deinterleave16(words, p, count - 16);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
+    }
     NextRow(p, block.steps);
   }
 }
@@ -397,8 +436,10 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
     for (; i + 32 <= count; i += 32) Interleave32(words, p, i);
     if (count - i > 16) {
       Interleave32(words, p, count - 32);
-    } else if (i < count) {
+    } else if (count - i > 4) {
       Interleave16(words, p, count - 16);
+    } else if (i < count) {
+      Interleave4(words, p, count - 4);
     }
     NextRow(p, block.steps);
   }
@@ -437,8 +478,10 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
     for (; i + 32 <= count; i += 32) Deinterleave32(words, p, i);
     if (count - i > 16) {
       Deinterleave32(words, p, count - 32);
-    } else if (i < count) {
+    } else if (count - i > 4) {
       Deinterleave16(words, p, count - 16);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
     }
     NextRow(p, block.steps);
   }
@@ -449,25 +492,17 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
 // Byte indices for the byte permutes of the AVX-512 steps (in the two-source ones bit 6
 // chooses the second source).
 struct PermuteTables {
-  // 64 bytes a plane: word k of a quarter takes byte k of planes 0, 1 (first source, at 0 and
-  // 32) and 2, 3 (second source, at 64 and 96); the second quarter starts at byte 16.
-  alignas(64) uint8_t interleave[2][64];
   // 64 words: byte 0 of 32 words, then byte 1 (planes 0 and 1); or bytes 2 and 3.
   alignas(64) uint8_t deinterleave[2][64];
-  // 16 bytes a plane, held as planes 0..3 in the four lanes, to 16 words; and back.
-  alignas(64) uint8_t lanes_to_words[64];
+  // 16 words to the four planes' 16 bytes, a plane to a 128-bit lane.
   alignas(64) uint8_t words_to_lanes[64];
 };
 
 constexpr PermuteTables MakePermuteTables() {
   PermuteTables t{};
   for (int k = 0; k < 64; ++k) {
-    const int word = k / 4, plane = k % 4;
-    t.interleave[0][k] = static_cast<uint8_t>(word + 32 * plane);
-    t.interleave[1][k] = static_cast<uint8_t>(16 + word + 32 * plane);
     t.deinterleave[0][k] = static_cast<uint8_t>(4 * (k % 32) + k / 32);
     t.deinterleave[1][k] = static_cast<uint8_t>(4 * (k % 32) + k / 32 + 2);
-    t.lanes_to_words[k] = static_cast<uint8_t>(16 * plane + word);
     t.words_to_lanes[k] = static_cast<uint8_t>(4 * (k % 16) + k / 16);
   }
   return t;
@@ -491,54 +526,6 @@ template <int kHalves>
 template <int kLane>
 [[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline __m128i Lane(__m512i v) {
   return _mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), static_cast<__mmask8>(0xF), v, kLane);
-}
-
-// Sixty-four bytes a plane: the low halves of planes 0 and 1 (and of 2 and 3) put together,
-// and the high halves, then each quarter of the words picked out of one pair of them.
-[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline void Interleave64(
-    uint32_t* words, const uint8_t* const p[4], size_t i, __m512i first_quarter,
-    __m512i second_quarter) {
-  const __m512i a = _mm512_loadu_si512(p[0] + i), b = _mm512_loadu_si512(p[1] + i);
-  const __m512i c = _mm512_loadu_si512(p[2] + i), d = _mm512_loadu_si512(p[3] + i);
-  const __m512i ab_low = Halves<0x44>(a, b), ab_high = Halves<0xEE>(a, b);
-  const __m512i cd_low = Halves<0x44>(c, d), cd_high = Halves<0xEE>(c, d);
-  uint32_t* out = words + i;
-  _mm512_storeu_si512(out, _mm512_permutex2var_epi8(ab_low, first_quarter, cd_low));
-  _mm512_storeu_si512(out + 16, _mm512_permutex2var_epi8(ab_low, second_quarter, cd_low));
-  _mm512_storeu_si512(out + 32, _mm512_permutex2var_epi8(ab_high, first_quarter, cd_high));
-  _mm512_storeu_si512(out + 48, _mm512_permutex2var_epi8(ab_high, second_quarter, cd_high));
-}
-
-// Sixteen bytes a plane put in the four lanes of one register and permuted into words.
-[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline void Interleave16Lanes(
-    uint32_t* words, const uint8_t* const p[4], size_t i, __m512i lanes_to_words) {
-  auto lane = [&](int plane) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[plane] + i));
-  };
-  __m512i v = _mm512_zextsi128_si512(lane(0));
-  v = _mm512_inserti32x4(v, lane(1), 1);
-  v = _mm512_inserti32x4(v, lane(2), 2);
-  v = _mm512_inserti32x4(v, lane(3), 3);
-  _mm512_storeu_si512(words + i, PermuteBytes(lanes_to_words, v));
-}
-
-[[gnu::target(TSYE_VGA_AVX512)]] void InterleaveAvx512(uint32_t* words, const SourceBlock& block) {
-  const size_t count = block.count;
-  if (count < 64) return InterleaveAvx2(words, block);
-  const __m512i first_quarter = _mm512_load_si512(kPermutes.interleave[0]);
-  const __m512i second_quarter = _mm512_load_si512(kPermutes.interleave[1]);
-  const __m512i lanes_to_words = _mm512_load_si512(kPermutes.lanes_to_words);
-  const uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
-  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
-    size_t i = 0;
-    for (; i + 64 <= count; i += 64) Interleave64(words, p, i, first_quarter, second_quarter);
-    if (count - i > 16) {
-      Interleave64(words, p, count - 64, first_quarter, second_quarter);
-    } else if (i < count) {
-      Interleave16Lanes(words, p, count - 16, lanes_to_words);
-    }
-    NextRow(p, block.steps);
-  }
 }
 
 // Sixty-four words: bytes 0 and 1 (2 and 3) of each half of the words picked into one
@@ -588,8 +575,10 @@ template <int kLane>
     for (; i + 64 <= count; i += 64) Deinterleave64(words, p, i, low_planes, high_planes);
     if (count - i > 16) {
       Deinterleave64(words, p, count - 64, low_planes, high_planes);
-    } else if (i < count) {
+    } else if (count - i > 4) {
       Deinterleave16Lanes(words, p, count - 16, words_to_lanes);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
     }
     NextRow(p, block.steps);
   }
@@ -609,7 +598,9 @@ RowFunctions FunctionsOf(RowPath path) {
   switch (path) {
 #if TSYE_VGA_X86
     case RowPath::kAvx512:
-      return {InterleaveAvx512, DeinterleaveAvx512};
+      // The 64-byte interleave measured slower than the 32-byte one (its wider stores to video
+      // memory cross more cache lines), so this path differs only in its reads.
+      return {InterleaveAvx2, DeinterleaveAvx512};
     case RowPath::kAvx2:
       return {InterleaveAvx2, DeinterleaveAvx2};
     case RowPath::kSsse3:
