@@ -32,10 +32,9 @@ int Brightness(const uint8_t* entry) {
 struct LoadState {
   ImageBuffer* picture;
   uint8_t* line;
-  const uint8_t* map;
+  RowMapper mapper;
   uint16_t width;  // rounded up to 8
   uint16_t height;
-  uint16_t planes;
   uint16_t plane_bytes;
   uint32_t rows_seen;
 };
@@ -59,9 +58,7 @@ struct DriverCall {
 int LoadSink(const uint8_t* row, uint16_t row_number) {
   AdvanceProgressWindow(state.load.rows_seen, state.load.height);
   ++state.load.rows_seen;
-  if (row)
-    MapRow(row, state.load.line, state.load.width, state.load.planes, state.load.plane_bytes,
-           state.load.map);
+  if (row) state.load.mapper.Map(row, state.load.line, state.load.width, state.load.plane_bytes);
   if (KeyWaiting() && ReadKey() == kKeyEsc) return 0;
   WriteRow(state.load.picture, state.load.line, row_number);
   return 1;
@@ -145,28 +142,61 @@ void NormalisePalette(uint8_t palette[kPaletteBytes], int colours, uint8_t map[k
   }
 }
 
-void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
-            const uint8_t map[kPaletteEntries]) {
-  const int bytes = (width + 7) / 8 < plane_bytes ? (width + 7) / 8 : plane_bytes;
-  bool identity = true;
-  for (int i = 0; i < (1 << planes); ++i) identity = identity && map[i] == i;
-  if (identity) {
+namespace {
+
+// Spreads a plane byte one bit a nibble: bit i becomes bit 4 * i.
+constexpr uint32_t SpreadBits(uint32_t byte) {
+  uint32_t spread = 0;
+  for (int i = 0; i < 8; ++i) spread |= ((byte >> i) & 1u) << (4 * i);
+  return spread;
+}
+
+struct SpreadTable {
+  uint32_t entries[256];
+  constexpr SpreadTable() : entries() {
+    for (uint32_t b = 0; b < 256; ++b) entries[b] = SpreadBits(b);
+  }
+};
+constexpr SpreadTable kSpread;
+
+}  // namespace
+
+RowMapper::RowMapper(const uint8_t map[kPaletteEntries], int planes) : planes_(planes) {
+  for (int i = 0; i < (1 << planes); ++i) identity_ = identity_ && map[i] == i;
+  // A byte of the spread planes holds two pixels: the one of the even bit in its low nibble.
+  // Its entry holds, in byte k, bit 1 and bit 0 of plane k for the mapped high and low pixel.
+  for (uint32_t pair = 0; pair < 256; ++pair) {
+    const uint32_t high = map[pair >> 4], low = map[pair & 15];
+    uint32_t entry = 0;
     for (int k = 0; k < planes; ++k)
+      entry |= (((high >> k) & 1u) << 1 | ((low >> k) & 1u)) << (8 * k);
+    pairs_[pair] = entry;
+  }
+}
+
+void RowMapper::Map(const uint8_t* row, uint8_t* out, int width, int plane_bytes) const {
+  const int bytes = (width + 7) / 8 < plane_bytes ? (width + 7) / 8 : plane_bytes;
+  if (identity_) {
+    for (int k = 0; k < planes_; ++k)
       std::memcpy(out + k * plane_bytes, row + k * plane_bytes, static_cast<size_t>(bytes));
     return;
   }
+  const uint8_t* in[kMaxPlanes] = {row, row, row, row};
+  uint8_t* to[kMaxPlanes] = {out, out, out, out};
+  for (int k = 0; k < planes_; ++k) {
+    in[k] = row + k * plane_bytes;
+    to[k] = out + k * plane_bytes;
+  }
+  // Absent planes read plane 0 and are masked off: their spread bits are cleared.
+  const uint32_t present = kSpread.entries[0xFF] * ((1u << planes_) - 1);
   for (int column = 0; column < bytes; ++column) {
-    uint8_t in[kMaxPlanes] = {};
-    uint8_t result[kMaxPlanes] = {};
-    for (int k = 0; k < planes; ++k) in[k] = row[k * plane_bytes + column];
-    for (int bit = 7; bit >= 0; --bit) {
-      int index = 0;
-      for (int k = 0; k < planes; ++k) index |= ((in[k] >> bit) & 1) << k;
-      const int mapped = map[index];
-      for (int k = 0; k < planes; ++k)
-        result[k] |= static_cast<uint8_t>(((mapped >> k) & 1) << bit);
-    }
-    for (int k = 0; k < planes; ++k) out[k * plane_bytes + column] = result[k];
+    const uint32_t nibbles =
+        (kSpread.entries[in[0][column]] | kSpread.entries[in[1][column]] << 1 |
+         kSpread.entries[in[2][column]] << 2 | kSpread.entries[in[3][column]] << 3) &
+        present;
+    const uint32_t mapped = pairs_[nibbles & 0xFF] | pairs_[(nibbles >> 8) & 0xFF] << 2 |
+                            pairs_[(nibbles >> 16) & 0xFF] << 4 | pairs_[nibbles >> 24] << 6;
+    for (int k = 0; k < planes_; ++k) to[k][column] = static_cast<uint8_t>(mapped >> (8 * k));
   }
 }
 
@@ -215,8 +245,9 @@ uint16_t LoadWithDriver(const TsyeFormatDriver* driver, uint8_t* info, const cha
   if (!picture) return kTsyeNoMemory;
 
   SetBusyPointer();
-  state.load = {picture,     line.get(), loaded->map, rounded, static_cast<uint16_t>(height), bits,
-                plane_bytes, 0};
+  state.load = {
+      picture,     line.get(), RowMapper(loaded->map, bits), rounded, static_cast<uint16_t>(height),
+      plane_bytes, 0};
   OpenProgressWindow(FileNamePart(path));
   uint16_t result;
   {

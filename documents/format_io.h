@@ -67,10 +67,25 @@ void SetInfoLong(uint8_t* info, int offset, uint32_t value);
 // True while a driver entry called by load or save is running (its module must stay loaded).
 bool FormatDriverBusy();
 
-// The driver's row of `planes` planes of `plane_bytes` each rewritten through the map into
-// `out` (the same layout); pixels 0..width - 1.
-void MapRow(const uint8_t* row, uint8_t* out, int width, int planes, int plane_bytes,
-            const uint8_t map[kPaletteEntries]);
+// A colour map applied to planar rows, a whole plane byte (8 pixels) at a time: the planes'
+// bits are spread into one nibble a pixel, each pair of nibbles goes through a table of the
+// mapped pair's plane bits, and the results are gathered back into plane bytes. A map that
+// leaves every colour of the planes in place copies the rows unchanged.
+class RowMapper {
+ public:
+  RowMapper() = default;
+  RowMapper(const uint8_t map[kPaletteEntries], int planes);
+
+  // The driver's row of the planes of `plane_bytes` each rewritten through the map into `out`
+  // (the same layout): every plane byte that holds one of the pixels 0..width - 1, the bits
+  // past the last pixel mapped as pixels too.
+  void Map(const uint8_t* row, uint8_t* out, int width, int plane_bytes) const;
+
+ private:
+  int planes_ = 0;
+  bool identity_ = true;
+  uint32_t pairs_[256] = {};  // two pixels' indices -> both mapped pixels' bits, a byte a plane
+};
 
 // The progress window of a load: the progress box of printing/progress_box.h with the file name
 // as its message. Open returns false, with nothing drawn, when the window cannot be opened;

@@ -2,8 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <string>
 
 #include "platform/code_page_437.h"
 #include "platform/keyboard.h"
@@ -374,19 +373,25 @@ bool Parse(std::string_view text, Script* script, std::string* error) {
   return true;
 }
 
+// Read with stdio rather than a file stream: the first stream of a process builds the C++
+// locale, which costs more than the rest of the headless start-up.
 bool Load(const char* path, Script* script, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
+  std::FILE* file = std::fopen(path, "rb");
   if (!file) {
     *error = "cannot read the file";
     return false;
   }
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) {
+  std::string text;
+  char buffer[4096];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
     *error = "cannot read the file";
     return false;
   }
-  return Parse(text.str(), script, error);
+  return Parse(text, script, error);
 }
 
 void StartRunner(const Script* script, Runner* runner) {

@@ -40,4 +40,16 @@ bool LoadSdl(std::string* error) {
   return loaded;
 }
 
+bool SetX11ConnectionLossHandler(int (*handler)(void* display)) {
+  // Only the copy SDL already loaded: a handle to it, never a second load.
+  static void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+  if (!x11) return false;
+  using Handler = int (*)(void*);
+  using SetHandler = Handler (*)(Handler);
+  auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetIOErrorHandler"));
+  if (!set) return false;
+  set(handler);
+  return true;
+}
+
 }  // namespace front_ends

@@ -68,4 +68,8 @@ extern SdlLibrary sdl;
 // Loads the library once; false with `error` saying what is missing.
 bool LoadSdl(std::string* error);
 
+// Makes `handler` what the X library calls when the connection to the X server breaks, if the
+// library is loaded (SDL's X11 driver loads it); false otherwise. The handler must not return.
+bool SetX11ConnectionLossHandler(int (*handler)(void* display));
+
 }  // namespace front_ends

@@ -861,6 +861,15 @@ bool ShowsNothing() {
   return !chosen || std::strcmp(chosen, driver) != 0;
 }
 
+// The X server went away (it was closed or restarted, or a forwarded connection dropped):
+// nothing can be shown or asked any more, and the window's own tear-down at exit would wait
+// for the server forever, so the process ends here.
+int DisplayLost(void*) {
+  std::printf("The connection to the display was lost; the program ends.\n");
+  std::fflush(stdout);
+  _exit(1);
+}
+
 bool OpenScreen() {
   if (win.window) return true;
   win.no_display = false;
@@ -873,6 +882,8 @@ bool OpenScreen() {
     win.no_display = true;
     return false;
   }
+  const char* driver = sdl.GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "x11") == 0) SetX11ConnectionLossHandler(DisplayLost);
   const int scale = ChooseScale();
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

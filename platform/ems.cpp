@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/zero_fill.h"
+
 namespace ems {
 namespace {
 
@@ -44,18 +46,20 @@ struct Mapping {
 struct State {
   uint32_t total_pages = 32768 / 16;
   uint32_t allocated_pages = 0;
-  std::vector<EmsHandle> handles = std::vector<EmsHandle>(kHandleLimit + 1);
+  EmsHandle handles[kHandleLimit + 1];
   Mapping frame_map[kPhysicalPages];
-  uint8_t frame[kFrameBytes] = {};
 };
 
 State state;
+// The page frame. Kept out of `state` so that it is zero-initialised storage that no reset
+// copies: pages of it the program never used are never touched.
+uint8_t frame[kFrameBytes];
 
 bool ValidHandle(uint16_t handle) {
   return handle >= 1 && handle <= kHandleLimit && state.handles[handle].used;
 }
 
-uint8_t* Physical(int page) { return state.frame + page * kPageBytes; }
+uint8_t* Physical(int page) { return frame + page * kPageBytes; }
 
 void WriteBack(int physical) {
   Mapping& m = state.frame_map[physical];
@@ -149,11 +153,12 @@ uint8_t* FramePointer(uint16_t segment, uint16_t offset) {
   if (!Present()) return nullptr;
   uint32_t linear = (static_cast<uint32_t>(segment) << 4) + offset;
   if (linear < kFrameLinear || linear >= kFrameLinear + kFrameBytes) return nullptr;
-  return state.frame + (linear - kFrameLinear);
+  return frame + (linear - kFrameLinear);
 }
 
 void SetSizeKb(uint32_t kilobytes) {
   state = State{};
+  ZeroFill(frame, sizeof frame);
   uint32_t pages = kilobytes / (kPageBytes / 1024);
   state.total_pages = pages > 0xFFFF ? 0xFFFF : pages;
 }

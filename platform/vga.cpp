@@ -35,6 +35,8 @@
 
 #include <cstring>
 
+#include "platform/zero_fill.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -920,7 +922,7 @@ uint64_t UnemulatedUseCount() { return state.unemulated_uses; }
 void ClearUnemulatedUseCount() { state.unemulated_uses = 0; }
 
 void Reset() {
-  std::memset(video_memory, 0, sizeof video_memory);
+  ZeroFill(video_memory, sizeof video_memory);
   state.latches = 0;
   state.sequencer_index = 0;
   state.graphics_index = 0;

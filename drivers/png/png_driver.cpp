@@ -361,55 +361,112 @@ uint32_t DeflatedSize(const uint8_t* data, uint32_t size, int level, int strateg
   return status == Z_STREAM_END ? total : 0;
 }
 
-// The filter and zlib settings of a palette image's rows, chosen by trying both candidates on
-// a sample of rows from all over the picture. Measured on flat, dithered and scattered-noise
-// pictures of 512 to 4096 pixels square: the "up" filter with the default strategy at level 5
-// makes files no larger than other tools' at level 6, in less time, for drawn and dithered
-// pictures (small pictures take level 9, which costs them little); the "sub" filter with the
-// run-length strategy is many times faster on noise, which does not compress, for a file about
-// as small. The default level 6 spends most of its time on such noise.
-void ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride) {
-  constexpr uint32_t kSampleRows = 32;
+// The filter and zlib settings of a palette image's rows, chosen by coding a sample of them
+// every candidate way: each of the filters none, sub and up, with zlib's run-length strategy
+// and with its default one. The sample is bands of 16 consecutive rows spread over the picture,
+// about 64 KB in all (the whole picture when it is no larger).
+//
+// Measured on flat, dithered and scattered-noise pictures of 2048 and 4096 pixels square and on
+// real ones (a 640 x 480 16-colour photograph, 1-bit dithered and drawn pictures, enlargements
+// of them to 4096 pixels): no one filter is best (none for photographs and drawings, up for
+// flat areas and ordered dithers, sub for some enlargements), a wrong one makes files up to 1.7
+// times the best one's size, and samples of fewer bytes or shorter bands misjudge them. The
+// run-length strategy codes in a half to a fifth of the default one's time, and is taken when
+// its file is at most 5 % larger: on flat areas it is even smaller, on noise it is within a few
+// per cent. Rows that hardly compress with runs (to a third of their size or more) are tried
+// with the default strategy only through the runs' best filter, which spares noise most of the
+// trial. Level 6 up to 1M pixels, and 9 when the sample codes to a thirty-second of its size or
+// less: the longer searches find the long repeats such pictures are made of, for files up to a
+// two fifths smaller in a few milliseconds more. Beyond 1M pixels, level 5, which is 10 to
+// 25 % faster there than 6 for files a few per cent larger at most.
+struct Coding {
+  int filter = PNG_FILTER_NONE;
+  int strategy = Z_DEFAULT_STRATEGY;
+  int level = 6;
+};
+
+Coding ChooseCoding(Session* session, uint32_t planes, int depth, uint32_t stride) {
+  constexpr uint32_t kBandRows = 16;
+  constexpr uint32_t kSampleBytes = 64 * 1024;
+  constexpr uint32_t kScratch = 65536;
+  constexpr int kFilters = 3;  // none, sub, up
+  static const int kFilterBits[kFilters] = {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP};
   constexpr uint64_t kSmallPicture = 1u << 20;  // pixels
-  const int up_level = uint64_t{session->width} * session->height <= kSmallPicture ? 9 : 5;
-  const uint32_t row_bytes = (session->width * static_cast<uint32_t>(depth) + 7) / 8;
-  const uint32_t rows = session->height < kSampleRows ? session->height : kSampleRows;
-  const uint32_t sample = rows * (row_bytes + 1);
-  uint8_t* block = static_cast<uint8_t*>(host->allocate(2 * sample + stride + 65536));
-  bool up = true;
-  if (block) {
-    uint8_t* with_up = block;
-    uint8_t* with_sub = with_up + sample;
-    uint8_t* above = with_sub + sample;
-    uint8_t* scratch = above + stride;
-    for (uint32_t i = 0; i < rows; ++i) {
-      uint32_t y = static_cast<uint32_t>(uint64_t{i} * session->height / rows);
-      uint8_t* u = with_up + i * (row_bytes + 1);
-      uint8_t* b = with_sub + i * (row_bytes + 1);
-      memset(above, 0, stride);
-      const uint8_t* row = y > 0 ? session->source(static_cast<uint16_t>(y - 1)) : nullptr;
-      if (row) PlanesToPacked(row, session->width, planes, depth, above);
-      row = session->source(static_cast<uint16_t>(y));
-      if (!row) break;
-      PlanesToPacked(row, session->width, planes, depth, session->rows);
-      u[0] = PNG_FILTER_VALUE_UP;
-      b[0] = PNG_FILTER_VALUE_SUB;
-      for (uint32_t k = 0; k < row_bytes; ++k) {
-        u[1 + k] = static_cast<uint8_t>(session->rows[k] - above[k]);
-        b[1 + k] = static_cast<uint8_t>(session->rows[k] - (k ? session->rows[k - 1] : 0));
-      }
-    }
-    uint32_t up_size = DeflatedSize(with_up, sample, up_level, Z_DEFAULT_STRATEGY, scratch, 65536);
-    uint32_t sub_size = DeflatedSize(with_sub, sample, 6, Z_RLE, scratch, 65536);
-    // Run-length coding when it is no more than 5 % larger: it is the faster one.
-    if (up_size != 0 && sub_size != 0 && uint64_t{sub_size} * 100 <= uint64_t{up_size} * 105)
-      up = false;
-    host->release(block);
+  Coding coding;
+  const bool small = uint64_t{session->width} * session->height <= kSmallPicture;
+  const int level = small ? 6 : 5;
+  coding.level = level;
+
+  const uint32_t line = (session->width * static_cast<uint32_t>(depth) + 7) / 8 + 1;
+  uint32_t bands = kSampleBytes / (kBandRows * line);
+  if (bands < 2) bands = 2;
+  if (bands > 8) bands = 8;
+  uint32_t band_rows = kBandRows;
+  if (bands * band_rows >= session->height) {
+    bands = 1;
+    band_rows = session->height;
   }
-  png_structp png = session->png;
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, up ? PNG_FILTER_UP : PNG_FILTER_SUB);
-  png_set_compression_strategy(png, up ? Z_DEFAULT_STRATEGY : Z_RLE);
-  png_set_compression_level(png, up ? up_level : 6);
+  const uint32_t sample = bands * band_rows * line;
+  uint8_t* block = static_cast<uint8_t*>(host->allocate(kFilters * sample + 2 * stride + kScratch));
+  if (!block) return coding;
+  uint8_t* coded[kFilters] = {block, block + sample, block + 2 * sample};
+  uint8_t* row = block + kFilters * sample;
+  uint8_t* above = row + stride;
+  uint8_t* scratch = above + stride;
+  uint32_t at = 0;
+  for (uint32_t band = 0; band < bands; ++band) {
+    const uint32_t first =
+        bands == 1
+            ? 0
+            : static_cast<uint32_t>(uint64_t{band} * (session->height - band_rows) / (bands - 1));
+    memset(above, 0, stride);
+    const uint8_t* planar = first > 0 ? session->source(static_cast<uint16_t>(first - 1)) : nullptr;
+    if (planar) PlanesToPacked(planar, session->width, planes, depth, above);
+    for (uint32_t y = first; y < first + band_rows; ++y, at += line) {
+      planar = session->source(static_cast<uint16_t>(y));
+      if (!planar) {
+        host->release(block);
+        return coding;
+      }
+      PlanesToPacked(planar, session->width, planes, depth, row);
+      coded[0][at] = PNG_FILTER_VALUE_NONE;
+      coded[1][at] = PNG_FILTER_VALUE_SUB;
+      coded[2][at] = PNG_FILTER_VALUE_UP;
+      memcpy(coded[0] + at + 1, row, line - 1);
+      for (uint32_t k = 0; k + 1 < line; ++k) {
+        coded[1][at + 1 + k] = static_cast<uint8_t>(row[k] - (k ? row[k - 1] : 0));
+        coded[2][at + 1 + k] = static_cast<uint8_t>(row[k] - above[k]);
+      }
+      uint8_t* t = above;
+      above = row;
+      row = t;
+    }
+  }
+
+  // Sizes of 0 (zlib had no memory) count as none.
+  auto size_of = [](uint32_t size) { return size ? uint64_t{size} : ~uint64_t{0}; };
+  uint64_t runs = ~uint64_t{0}, best = ~uint64_t{0};
+  int runs_filter = 0;
+  for (int f = 0; f < kFilters; ++f) {
+    uint64_t size = size_of(DeflatedSize(coded[f], sample, 6, Z_RLE, scratch, kScratch));
+    if (size < runs) runs = size, runs_filter = f;
+  }
+  const bool hardly_compresses = runs != ~uint64_t{0} && runs * 3 >= sample;
+  for (int f = 0; f < kFilters; ++f) {
+    if (hardly_compresses && f != runs_filter) continue;
+    uint64_t size =
+        size_of(DeflatedSize(coded[f], sample, level, Z_DEFAULT_STRATEGY, scratch, kScratch));
+    if (size < best) best = size, coding.filter = kFilterBits[f];
+  }
+  host->release(block);
+  if (runs != ~uint64_t{0} && (best == ~uint64_t{0} || runs * 100 <= best * 105)) {
+    coding.filter = kFilterBits[runs_filter];
+    coding.strategy = Z_RLE;
+    coding.level = 6;
+  } else if (small && best * 32 <= sample) {
+    coding.level = 9;
+  }
+  return coding;
 }
 
 uint16_t WriteImage(Session* session) {
@@ -443,7 +500,10 @@ uint16_t WriteImage(Session* session) {
   uint32_t stride = PlaneBytes(session->width) * 4;  // whole groups of 8 pixels at 4 bits
   session->rows = static_cast<uint8_t*>(host->allocate(stride));
   if (!session->rows) return kTsyeNoMemory;
-  ChooseCoding(session, planes, depth, stride);
+  const Coding coding = ChooseCoding(session, planes, depth, stride);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, coding.filter);
+  png_set_compression_strategy(png, coding.strategy);
+  png_set_compression_level(png, coding.level);
   png_write_info(png, session->info);
 
   for (uint32_t y = 0; y < session->height; ++y) {

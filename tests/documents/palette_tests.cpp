@@ -3,8 +3,10 @@
 // word and the creator text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,28 +154,42 @@ TEST(InterfaceColours, ChosenFromThePaletteAndThePaletteShown) {
   }
 }
 
-TEST(MapRow, EveryPixelGoesThroughTheMap) {
-  constexpr int kWidth = 21;
-  constexpr int kBytes = (kWidth + 7) / 8;
+// The row mapper against the plain per-pixel rule: every plane byte that holds a pixel of the
+// row, padding bits included, is rewritten through the map; bytes past the row's are left alone.
+TEST(RowMapper, EveryPixelOfEveryValueGoesThroughTheMap) {
+  constexpr int kBytes = 5;  // room for a byte the rows below do not reach
+  std::mt19937 random(7);
   for (int planes = 1; planes <= 4; ++planes) {
-    SCOPED_TRACE(planes);
     const int colours = 1 << planes;
-    uint8_t map[kPaletteEntries];
-    for (int i = 0; i < 16; ++i) map[i] = static_cast<uint8_t>((i * 5 + 3) % colours);
-    std::vector<uint8_t> row(static_cast<size_t>(planes) * kBytes, 0);
-    auto colour_of = [&](int x) { return (x * 7 + x / 3) % colours; };
-    for (int x = 0; x < kWidth; ++x)
-      for (int k = 0; k < planes; ++k)
-        if ((colour_of(x) >> k) & 1)
-          row[k * kBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    std::vector<uint8_t> out(row.size(), 0xAA);
-    MapRow(row.data(), out.data(), kWidth, planes, kBytes, map);
-    for (int x = 0; x < kWidth; ++x) {
-      int got = 0;
-      for (int k = 0; k < planes; ++k)
-        if (out[k * kBytes + x / 8] & (0x80 >> (x % 8))) got |= 1 << k;
-      EXPECT_EQ(got, map[colour_of(x)]) << "pixel " << x;
-    }
+    uint8_t shuffled[kPaletteEntries], identity[kPaletteEntries];
+    for (int i = 0; i < 16; ++i) identity[i] = shuffled[i] = static_cast<uint8_t>(i);
+    std::shuffle(shuffled, shuffled + colours, random);
+    shuffled[0] = shuffled[colours - 1];  // and two colours mapped to one
+    for (const uint8_t* map : {shuffled, identity})
+      for (int width : {1, 7, 13, 32, 33}) {
+        SCOPED_TRACE(testing::Message() << planes << " planes, width " << width);
+        std::vector<uint8_t> row(static_cast<size_t>(planes) * kBytes);
+        for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());
+        for (int x = 0; x < 32; ++x)  // every value in the first pixels, the rest at random
+          for (int k = 0; k < planes; ++k)
+            if (x < colours && ((x >> k) & 1) != ((row[k * kBytes + x / 8] >> (7 - x % 8)) & 1))
+              row[k * kBytes + x / 8] ^= static_cast<uint8_t>(0x80 >> (x % 8));
+        std::vector<uint8_t> expected(row.size(), 0xAA);
+        const int used = (width + 7) / 8;
+        for (int x = 0; x < 8 * used; ++x) {
+          int index = 0;
+          for (int k = 0; k < planes; ++k)
+            index |= ((row[k * kBytes + x / 8] >> (7 - x % 8)) & 1) << k;
+          for (int k = 0; k < planes; ++k) {
+            uint8_t& byte = expected[k * kBytes + x / 8];
+            if (x % 8 == 0) byte = 0;
+            byte |= static_cast<uint8_t>(((map[index] >> k) & 1) << (7 - x % 8));
+          }
+        }
+        std::vector<uint8_t> out(row.size(), 0xAA);
+        RowMapper(map, planes).Map(row.data(), out.data(), width, kBytes);
+        EXPECT_EQ(out, expected);
+      }
   }
 }
 

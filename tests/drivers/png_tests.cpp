@@ -6,6 +6,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,85 @@ TEST_F(Png, WrittenFilesArePaletteImages) {
     EXPECT_EQ(std::memcmp(&bytes[text + 8], expected, sizeof expected - 1), 0);
     EXPECT_NE(FindChunk(bytes, "IEND"), 0u);
   }
+}
+
+// The filter bytes of a written file's rows and its zlib header's level field (0 for the
+// run-length strategy, 1 below level 6, 2 at 6, 3 above).
+struct Coding {
+  std::set<int> filters;
+  int level_field = -1;
+};
+Coding CodingOf(const std::vector<uint8_t>& file, size_t row_bytes, int height) {
+  std::vector<uint8_t> data;
+  for (size_t at = 8; at + 12 <= file.size(); at += 12 + GetBig32(&file[at]))
+    if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
+      data.insert(data.end(), file.begin() + static_cast<long>(at) + 8,
+                  file.begin() + static_cast<long>(at + 8 + GetBig32(&file[at])));
+  Coding coding;
+  std::vector<uint8_t> rows((row_bytes + 1) * static_cast<size_t>(height));
+  uLongf size = rows.size();
+  if (data.size() < 2 || uncompress(rows.data(), &size, data.data(), data.size()) != Z_OK ||
+      size != rows.size())
+    return coding;
+  coding.level_field = data[1] >> 6;
+  for (int y = 0; y < height; ++y) coding.filters.insert(rows[y * (row_bytes + 1)]);
+  return coding;
+}
+
+// Pictures of the kinds the driver codes differently (flat areas, an ordered dither, noise, rows
+// drawn from a few, rows repeated; small and beyond 1M pixels) come back with their pixels, in
+// the driver and in pngtopam, and between them they take each of the filters none, sub and up,
+// and the run-length strategy and levels 5, 6 and 9.
+TEST_F(Png, EveryCodingReadsBack) {
+  using Fill = int (*)(int x, int y, int side, std::mt19937& random, std::vector<int>& state);
+  static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  const std::pair<const char*, Fill> kinds[] = {
+      {"flat", [](int x, int y, int side, std::mt19937&,
+                  std::vector<int>&) { return x * 4 / side + y * 4 / side * 4; }},
+      {"dithered",
+       [](int x, int y, int side, std::mt19937&, std::vector<int>&) {
+         int level = x * 240 / side;
+         return level / 16 + (kBayer[y & 3][x & 3] < level % 16 ? 1 : 0);
+       }},
+      {"noise",
+       [](int x, int y, int, std::mt19937& random, std::vector<int>&) {
+         return random() % 10 == 0 ? static_cast<int>(random() % 16) : (x / 32 + y / 64) % 16;
+       }},
+      {"rows of a few",
+       [](int x, int, int, std::mt19937& random, std::vector<int>& choice) {
+         // Each row one of 64 rows of random pixels, as a fill pattern or text repeats.
+         if (x == 0) choice[0] = static_cast<int>(random() % 64);
+         return static_cast<int>((static_cast<uint32_t>(x * 64 + choice[0]) * 2654435761u) >> 28);
+       }},
+      {"rows repeated",
+       [](int x, int y, int, std::mt19937&, std::vector<int>&) {
+         return static_cast<int>((x * 2654435761u >> 7) + y / 4 * 3) % 16;
+       }},
+  };
+  std::set<int> filters, level_fields;
+  for (int side : {301, 1032})
+    for (const auto& [name, fill] : kinds) {
+      SCOPED_TRACE(testing::Message() << name << ", " << side << " square");
+      Picture saved = HalfNoisePicture(side, side, 4, 1);
+      std::mt19937 random(static_cast<unsigned>(side));
+      std::vector<int> state(1, 0);
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+          saved.indices[static_cast<size_t>(y) * side + x] =
+              static_cast<uint8_t>(fill(x, y, side, random, state) & 15);
+      Picture opened;
+      std::string path = dir_.File("KIND.PNG");
+      drivers_test::ExpectRoundTrip(kPngDriver, saved, 4, 0x200, path, 4, &opened);
+      Coding coding = CodingOf(drivers_test::ReadBytes(path), (side + 1) / 2, side);
+      EXPECT_EQ(coding.filters.size(), 1u);
+      filters.insert(coding.filters.begin(), coding.filters.end());
+      level_fields.insert(coding.level_field);
+      if (drivers_test::HaveTool("pngtopam"))
+        drivers_test::ExpectToolReadsSaved(kPngDriver, saved, 4, 0x200, "pngtopam", path,
+                                           dir_.File("kind.ppm"));
+    }
+  EXPECT_EQ(filters, std::set<int>({0, 1, 2}));
+  EXPECT_EQ(level_fields, std::set<int>({0, 1, 2, 3}));
 }
 
 TEST_F(Png, WriteFailuresGiveTheirCodes) {

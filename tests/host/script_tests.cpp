@@ -75,11 +75,30 @@ TEST(ScriptParser, CommentsBlanksAndCaseAreAccepted) {
   EXPECT_EQ(parsed.commands[5].file, "out.png");
 }
 
-TEST(ScriptParser, AMissingFileIsAnError) {
+TEST(ScriptParser, AMissingFileOrADirectoryIsAnError) {
+  for (const char* path : {"/nonexistent/dir/script.txt", "/"}) {
+    script::Script parsed;
+    std::string error;
+    EXPECT_FALSE(script::Load(path, &parsed, &error)) << path;
+    EXPECT_FALSE(error.empty()) << path;
+  }
+}
+
+// A file is read to its end, however many reads that takes.
+TEST(ScriptParser, AScriptFileLoadsWhole) {
+  const std::string path = ::testing::TempDir() + "script_loads_whole.txt";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  for (int i = 0; i < 3000; ++i) std::fputs("wait 1\r\n", file);
+  std::fputs("shot last.png", file);
+  std::fclose(file);
   script::Script parsed;
   std::string error;
-  EXPECT_FALSE(script::Load("/nonexistent/dir/script.txt", &parsed, &error));
-  EXPECT_FALSE(error.empty());
+  ASSERT_TRUE(script::Load(path.c_str(), &parsed, &error)) << error;
+  ASSERT_EQ(parsed.commands.size(), 3001u);
+  EXPECT_EQ(parsed.commands.back().file, "last.png");
+  EXPECT_EQ(parsed.commands.back().line, 3001);
+  std::remove(path.c_str());
 }
 
 // What one poll did, in words.

@@ -84,14 +84,23 @@ class Xvfb {
       if (!number.empty() && Serves(number)) {
         display_ = ":" + number;
       } else {
-        Stop();
+        Shut();
       }
     }
   }
-  ~Xvfb() { Stop(); }
+  ~Xvfb() { Shut(); }
   Xvfb(const Xvfb&) = delete;
   Xvfb& operator=(const Xvfb&) = delete;
   const std::string& display() const { return display_; }
+
+  // Ends the server, as closing an X session does.
+  void Shut() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
 
  private:
   // Starts a server and returns the display number it reports, empty if it reports none.
@@ -130,14 +139,6 @@ class Xvfb {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
-  }
-
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    pid_ = -1;
   }
 
   pid_t pid_ = -1;
@@ -291,6 +292,19 @@ TEST_F(WindowTest, TheCloseButtonRunsQuitWithItsQuestion) {
   EXPECT_TRUE(WaitUntil([&] { return !Running(); }));
   EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 0);
   pid_ = -1;
+}
+
+// The X server going away (closed, restarted, a forwarded connection dropped) ends the program
+// with a word on why, rather than leaving it spinning on a connection that is gone.
+TEST_F(WindowTest, ALostDisplayEndsTheProgramWithAMessage) {
+  Start(1);
+  xvfb_.Shut();
+  ASSERT_TRUE(WaitUntil([&] { return !Running(); })) << "still running after its display went";
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1);
+  EXPECT_NE(ProgramOutput().find("The connection to the display was lost; the program ends."),
+            std::string::npos)
+      << ProgramOutput();
 }
 
 // A resized window shows the screen at the largest whole factor that fits, centred, and the

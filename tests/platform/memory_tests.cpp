@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "platform/ems.h"
 #include "platform/farheap.h"
+#include "platform/machine.h"
+#include "platform/vga.h"
 #include "platform/xms.h"
+#include "platform/zero_fill.h"
 
 namespace {
 
@@ -171,6 +175,93 @@ TEST_F(Ems, AbsentDriver) {
   uint16_t handle = 0;
   EXPECT_NE(ems::AllocatePages(1, &handle), 0);
   EXPECT_EQ(ems::FramePointer(ems::kFrameSegment, 0), nullptr);
+}
+
+// Each reset gives a driver with nothing allocated, every handle free and a frame of zeros,
+// however much the program left mapped and written there.
+TEST_F(Ems, ResetReleasesEverythingAndClearsTheFrame) {
+  for (int cycle = 0; cycle < 3; ++cycle) {
+    uint16_t handles[3] = {};
+    for (uint16_t& handle : handles) ASSERT_EQ(ems::AllocatePages(2, &handle), 0);
+    for (uint8_t physical = 0; physical < 4; ++physical) {
+      ASSERT_EQ(ems::MapPage(physical, physical & 1, handles[physical % 3]), 0);
+      std::memset(ems::FramePointer(ems::kFrameSegment, static_cast<uint16_t>(physical * 16384)),
+                  0x5A + physical, ems::kPageBytes);
+    }
+    ems::SetSizeKb(256);
+    EXPECT_EQ(ems::HandlesInUse(), 0);
+    uint16_t unallocated = 0, total = 0;
+    ASSERT_EQ(ems::GetPageCounts(&unallocated, &total), 0);
+    EXPECT_EQ(unallocated, 16);
+    EXPECT_EQ(total, 16);
+    const uint8_t* frame = ems::FramePointer(ems::kFrameSegment, 0);
+    EXPECT_EQ(std::count(frame, frame + 4 * ems::kPageBytes, 0), 4 * ems::kPageBytes) << cycle;
+    for (uint16_t handle : handles) EXPECT_NE(ems::MapPage(0, 0, handle), 0);  // freed
+  }
+}
+
+// --- Zero fill -----------------------------------------------------------------------------
+
+// Whole pages and the partial pages at both ends come out zero, pages written and pages never
+// touched alike, in static storage and on the heap; the bytes around the range stay.
+TEST(ZeroFill, ClearsExactlyTheRangeWrittenOrNot) {
+  constexpr size_t kBytes = 12 * 4096;
+  alignas(4096) static uint8_t storage[kBytes];
+  std::vector<uint8_t> heap(kBytes + 4096);
+  for (uint8_t* block : {storage, heap.data()}) {
+    for (int round = 0; round < 2; ++round) {
+      // Pages 1, 2 and 7 written; the others as they are (untouched, or cleared before).
+      for (size_t page : {1, 2, 7}) std::memset(block + page * 4096, 0xC3, 4096);
+      block[100] = 0x11;          // before the range
+      block[kBytes - 50] = 0x22;  // after it
+      const size_t first = 1000, last = kBytes - 100;
+      std::memset(block + first, 0xE7, 10);
+      std::memset(block + last - 10, 0xE7, 10);
+      ZeroFill(block + first, last - first);
+      EXPECT_EQ(std::count(block + first, block + last, 0), static_cast<long>(last - first));
+      EXPECT_EQ(block[100], 0x11);
+      EXPECT_EQ(block[kBytes - 50], 0x22);
+      // What is cleared can be written again.
+      block[5 * 4096] = 0x33;
+      EXPECT_EQ(block[5 * 4096], 0x33);
+    }
+  }
+  // A range inside one page.
+  std::memset(storage + 10, 0xFF, 20);
+  ZeroFill(storage + 12, 16);
+  EXPECT_EQ(storage[11], 0xFF);
+  EXPECT_EQ(std::count(storage + 12, storage + 28, 0), 16);
+  EXPECT_EQ(storage[28], 0xFF);
+}
+
+// Every power-on finds video memory and the EMS frame all zero, whatever the run before left in
+// them: written through the adapter, straight into the planes or through the frame.
+TEST(PowerCycle, EveryPowerOnStartsFromZeroedMemory) {
+  for (int cycle = 0; cycle < 4; ++cycle) {
+    machine::PowerOn();
+    const uint32_t* planes = vga::PlaneWords();
+    EXPECT_EQ(std::count(planes, planes + vga::kPlaneBytes, 0u),
+              static_cast<long>(vga::kPlaneBytes))
+        << cycle;
+    const uint8_t* frame = ems::FramePointer(ems::kFrameSegment, 0);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(std::count(frame, frame + 4 * ems::kPageBytes, 0), 4 * ems::kPageBytes) << cycle;
+
+    if (cycle % 2 == 0) {
+      std::fill_n(vga::MutablePlaneWords(), vga::kPlaneBytes, 0xA5A5A5A5u);
+      vga::MarkChanged();
+    } else {
+      for (uint32_t offset = 0; offset < vga::kPlaneBytes; offset += 997) vga::Write(offset, 0x81);
+    }
+    uint16_t handle = 0;
+    ASSERT_EQ(ems::AllocatePages(4, &handle), 0);
+    for (uint8_t physical = 0; physical < 4; ++physical) {
+      ASSERT_EQ(ems::MapPage(physical, physical, handle), 0);
+    }
+    std::memset(ems::FramePointer(ems::kFrameSegment, 0), 0x3C, 4 * ems::kPageBytes);
+    machine::PowerOff();
+  }
+  machine::PowerOn();
 }
 
 // --- XMS -----------------------------------------------------------------------------------
