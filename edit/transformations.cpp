@@ -14,6 +14,18 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TSYE_EDIT_SSSE3 1
+#include <immintrin.h>
+#include <tmmintrin.h>
+#else
+#define TSYE_EDIT_SSSE3 0
+#endif
+#if TSYE_EDIT_SSSE3
+#define TSYE_EDIT_AVX2 1
+#else
+#define TSYE_EDIT_AVX2 0
+#endif
 
 #include "canvas/canvas.h"
 #include "canvas/selection.h"
@@ -139,6 +151,9 @@ constexpr int kBlockPixels = 64;
 
 struct RandomBlockTable {
   RandomBlock entries[4][256];
+  // The state after four blocks (512 steps), likewise one entry per state byte: the states
+  // of a row's blocks hang on a chain of these jumps rather than on one long chain of blocks.
+  uint32_t jumps[4][256];
   RandomBlockTable() {
     RandomBlock basis[32];
     for (int bit = 0; bit < 32; ++bit) {
@@ -164,6 +179,13 @@ struct RandomBlockTable {
         entries[byte][value] = sum;
       }
     }
+    for (int byte = 0; byte < 4; ++byte) {
+      for (int value = 0; value < 256; ++value) {
+        uint32_t state = static_cast<uint32_t>(value) << (8 * byte);
+        for (int block = 0; block < 4; ++block) state = Next(state).state;
+        jumps[byte][value] = state;
+      }
+    }
   }
   RandomBlock Next(uint32_t state) const {
     RandomBlock block{0, 0, 0};
@@ -175,54 +197,101 @@ struct RandomBlockTable {
     }
     return block;
   }
+  uint32_t Jump(uint32_t state) const {
+    return jumps[0][state & 0xFF] ^ jumps[1][(state >> 8) & 0xFF] ^ jumps[2][(state >> 16) & 0xFF] ^
+           jumps[3][state >> 24];
+  }
 };
 
-// The generator's bits in pixel order, handed out up to 64 pixels at a time; Finish leaves
-// the generator exactly where drawing the bits one by one would have left it.
-class RandomPixels {
+// The generator's bits in pixel order, a row of pixels at a time, drawn ahead in runs of
+// blocks (whose work overlaps, the state hanging on a chain of jumps); Finish leaves the
+// generator exactly where drawing the bits one by one would have left it.
+class RandomRows {
  public:
-  explicit RandomPixels(uint32_t state) : state_(state), block_start_(state) {}
-  // The next `count` (1..64) pixels' bits in the top bits of the two words; the rest are 0.
-  void Take(int count, uint64_t* column_bits, uint64_t* row_bits) {
-    if (left_ >= count) {
-      *column_bits = column_bits_ & ~ShiftRight(~0ull, count);
-      *row_bits = row_bits_ & ~ShiftRight(~0ull, count);
-      column_bits_ = ShiftLeft(column_bits_, count);
-      row_bits_ = ShiftLeft(row_bits_, count);
-      left_ -= count;
-      return;
+  RandomRows() = default;
+  ~RandomRows() { farheap::Free(blocks_); }
+  RandomRows(const RandomRows&) = delete;
+  RandomRows& operator=(const RandomRows&) = delete;
+
+  // For rows of up to `width` pixels; false without the memory.
+  bool Start(uint32_t state, int width) {
+    state_ = state;
+    capacity_ = width / kBlockPixels + 2 + kRunBlocks;
+    blocks_ = static_cast<Block*>(
+        farheap::AllocateZeroed(static_cast<uint32_t>(capacity_) + 1, sizeof(Block)));
+    return blocks_ != nullptr;
+  }
+
+  // Hands the next `width` pixels' bits to `take(k, column_bits, row_bits)` for each word k of
+  // (width + 63) / 64, pixel 64 k in bit 63; 0 past the width.
+  template <typename Take>
+  void Row(int width, Take take) {
+    if (position_ + width > kBlockPixels * count_) Refill();
+    const Block* blocks = blocks_ + position_ / kBlockPixels;
+    const int shift = position_ % kBlockPixels;
+    const int words = (width + 63) / 64;
+    const uint64_t keep = ~ShiftRight(~0ull, width - 64 * (words - 1));
+    const auto last = [&](uint64_t column_bits, uint64_t row_bits) {
+      take(words - 1, column_bits & keep, row_bits & keep);
+    };
+    if (shift == 0) {
+      for (int k = 0; k + 1 < words; ++k) take(k, blocks[k].column_bits, blocks[k].row_bits);
+      last(blocks[words - 1].column_bits, blocks[words - 1].row_bits);
+    } else {
+      const auto bits = [&](int k, uint64_t Block::*field) {
+        return (blocks[k].*field << shift) | (blocks[k + 1].*field >> (64 - shift));
+      };
+      for (int k = 0; k + 1 < words; ++k) {
+        take(k, bits(k, &Block::column_bits), bits(k, &Block::row_bits));
+      }
+      last(bits(words - 1, &Block::column_bits), bits(words - 1, &Block::row_bits));
     }
-    const int had = left_;
-    uint64_t columns = column_bits_, rows = row_bits_;
-    static const RandomBlockTable table;
-    block_start_ = state_;
-    const RandomBlock block = table.Next(state_);
-    state_ = block.state;
-    column_bits_ = block.column_bits;
-    row_bits_ = block.row_bits;
-    left_ = kBlockPixels;
-    columns |= column_bits_ >> had;
-    rows |= row_bits_ >> had;
-    const int rest = count - had;
-    column_bits_ = ShiftLeft(column_bits_, rest);
-    row_bits_ = ShiftLeft(row_bits_, rest);
-    left_ -= rest;
-    const uint64_t keep = ~ShiftRight(~0ull, count);
-    *column_bits = columns & keep;
-    *row_bits = rows & keep;
+    position_ += width;
   }
   uint32_t Finish() const {
-    if (left_ == 0) return state_;
-    uint32_t state = block_start_;
-    for (int step = 0; step < 2 * (kBlockPixels - left_); ++step) StepRandom(&state);
+    const int block = position_ / kBlockPixels;
+    if (block == count_) return state_;
+    uint32_t state = blocks_[block].start;
+    for (int step = 0; step < 2 * (position_ % kBlockPixels); ++step) StepRandom(&state);
     return state;
   }
 
  private:
-  uint32_t state_;        // after the block in hand
-  uint32_t block_start_;  // before it
-  uint64_t column_bits_ = 0, row_bits_ = 0;
-  int left_ = 0;  // pixels of the block in hand not yet taken
+  static constexpr int kRunBlocks = 64;
+  struct Block {
+    uint64_t column_bits, row_bits;
+    uint32_t start;  // the state before the block
+  };
+
+  // Keeps the blocks not yet used up and draws the rest of the room; the block after the
+  // last stays 0.
+  void Refill() {
+    static const RandomBlockTable table;
+    const int first = position_ / kBlockPixels;
+    std::memmove(blocks_, blocks_ + first, static_cast<size_t>(count_ - first) * sizeof(Block));
+    count_ -= first;
+    position_ -= kBlockPixels * first;
+    uint32_t group = state_;
+    for (int i = count_; i < capacity_; i += 4) {
+      const uint32_t next_group = table.Jump(group);
+      uint32_t state = group;
+      const int end = i + 4 < capacity_ ? i + 4 : capacity_;
+      for (int k = i; k < end; ++k) {
+        const RandomBlock block = table.Next(state);
+        blocks_[k] = {block.column_bits, block.row_bits, state};
+        state = block.state;
+      }
+      group = end == i + 4 ? next_group : state;
+    }
+    state_ = group;
+    count_ = capacity_;
+  }
+
+  uint32_t state_ = 0;  // before block count_
+  Block* blocks_ = nullptr;
+  int capacity_ = 0;
+  int count_ = 0;     // blocks drawn
+  int position_ = 0;  // the next pixel, counted from block 0
 };
 
 // Runs `change(row, y)` on every row in place.
@@ -742,6 +811,120 @@ uint32_t SmudgeGeneratorState() { return g_random; }
 void SetSmudgeGeneratorState(uint32_t state) { g_random = state; }
 int NextSmudgeBit() { return StepRandom(&g_random); }
 
+namespace {
+
+// One row of Smudge, plane by plane: `current` and `above` are the source rows, the masks
+// are per pixel as stored bytes (own: stays in its column, taken from above; moved: drawn from
+// above; left: the pixel to the right lands here). A pixel's right neighbour is the next lower
+// bit of its byte, or the top bit of the next byte. Pieces of a plane are done from the last
+// down and reach up to kSmudgeReach - 1 bytes past its bytes (the masks must be 0 there).
+constexpr int kSmudgeReach = 32;
+
+struct SmudgeRow {
+  const uint8_t* current;
+  const uint8_t* above;
+  const uint8_t* own_mask;
+  const uint8_t* moved_mask;
+  const uint8_t* left_mask;
+  uint8_t* target;
+  int bytes;  // of a plane
+};
+
+#if TSYE_EDIT_AVX2
+__attribute__((target("avx2"))) inline __m256i LoadWide(const uint8_t* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+__attribute__((target("avx2"))) void SmudgeRowWide(const SmudgeRow& row) {
+  const __m256i high_bits = _mm256_set1_epi8(static_cast<char>(0xFE));
+  const __m256i low_bit = _mm256_set1_epi8(1);
+  __m256i next_moved[kPlanes] = {};
+  for (int piece = (row.bytes + 31) / 32 - 1; piece >= 0; --piece) {
+    const __m256i own_up = LoadWide(row.own_mask + 32 * piece);
+    const __m256i moved_up = LoadWide(row.moved_mask + 32 * piece);
+    const __m256i left = LoadWide(row.left_mask + 32 * piece);
+#pragma GCC unroll 4
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const size_t at = static_cast<size_t>(plane) * row.bytes + 32 * piece;
+      const __m256i here = LoadWide(row.current + at);
+      const __m256i change = _mm256_xor_si256(here, LoadWide(row.above + at));
+      const __m256i own = _mm256_xor_si256(here, _mm256_and_si256(change, own_up));
+      const __m256i moved = _mm256_xor_si256(here, _mm256_and_si256(change, moved_up));
+      // Bytes 1..32 of the moved pixels, byte 0 of the next piece's last.
+      const __m256i next_bytes =
+          _mm256_alignr_epi8(_mm256_permute2x128_si256(moved, next_moved[plane], 0x21), moved, 1);
+      const __m256i arriving =
+          _mm256_or_si256(_mm256_and_si256(_mm256_slli_epi16(moved, 1), high_bits),
+                          _mm256_and_si256(_mm256_srli_epi16(next_bytes, 7), low_bit));
+      _mm256_storeu_si256(
+          reinterpret_cast<__m256i*>(row.target + at),
+          _mm256_xor_si256(own, _mm256_and_si256(_mm256_xor_si256(own, arriving), left)));
+      next_moved[plane] = moved;
+    }
+  }
+}
+const bool kWideVectors = __builtin_cpu_supports("avx2");
+bool g_wide_vectors = true;
+#endif
+
+void SmudgeRowNarrow(const SmudgeRow& row) {
+#if defined(__SSE2__)
+  const auto load = [](const uint8_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xFE)), low_bit = _mm_set1_epi8(1);
+  __m128i next_moved[kPlanes] = {};
+  for (int piece = (row.bytes + 15) / 16 - 1; piece >= 0; --piece) {
+    const __m128i own_up = load(row.own_mask + 16 * piece);
+    const __m128i moved_up = load(row.moved_mask + 16 * piece);
+    const __m128i left = load(row.left_mask + 16 * piece);
+#pragma GCC unroll 4
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const size_t at = static_cast<size_t>(plane) * row.bytes + 16 * piece;
+      const __m128i here = load(row.current + at);
+      const __m128i change = _mm_xor_si128(here, load(row.above + at));
+      const __m128i own = _mm_xor_si128(here, _mm_and_si128(change, own_up));
+      const __m128i moved = _mm_xor_si128(here, _mm_and_si128(change, moved_up));
+      const __m128i next_bytes =
+          _mm_or_si128(_mm_srli_si128(moved, 1), _mm_slli_si128(next_moved[plane], 15));
+      const __m128i arriving = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(moved, 1), high_bits),
+                                            _mm_and_si128(_mm_srli_epi16(next_bytes, 7), low_bit));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row.target + at),
+                       _mm_xor_si128(own, _mm_and_si128(_mm_xor_si128(own, arriving), left)));
+      next_moved[plane] = moved;
+    }
+  }
+#else
+  // Eight bytes at a time in pixel order: pixel 0 of the eight in bit 63.
+  uint64_t next_moved[kPlanes] = {};
+  for (int k = (row.bytes + 7) / 8 - 1; k >= 0; --k) {
+    const uint64_t own_up = LoadWord(row.own_mask + 8 * k);
+    const uint64_t moved_up = LoadWord(row.moved_mask + 8 * k);
+    const uint64_t left = LoadWord(row.left_mask + 8 * k);
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const size_t at = static_cast<size_t>(plane) * row.bytes + 8 * k;
+      const uint64_t here = LoadWord(row.current + at);
+      const uint64_t change = here ^ LoadWord(row.above + at);
+      const uint64_t own = here ^ (change & own_up);
+      const uint64_t moved = here ^ (change & moved_up);
+      const uint64_t arriving = (moved << 1) | (next_moved[plane] >> 63);
+      StoreWord(row.target + at, own ^ ((own ^ arriving) & left));
+      next_moved[plane] = moved;
+    }
+  }
+#endif
+}
+
+}  // namespace
+
+void UseWideVectors(bool wide) {
+#if TSYE_EDIT_AVX2
+  g_wide_vectors = wide;
+#else
+  (void)wide;
+#endif
+}
+
 bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   const int w = source->width, h = source->height;
   if (result->width != w || result->height != h) return false;
@@ -754,109 +937,73 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // row and the one above it.
   const int words = (w + 63) / 64;
   const int bytes = source->bytes_per_plane_row;
-  // Rows with 16 spare bytes: a plane's last piece reaches past its bytes. Pieces are stored
-  // from the last down, so what a plane's last piece writes past its bytes is written again
-  // with the next plane's first piece, or (after the last plane) is the source row's own bytes
-  // there (the masks are 0 past the pixels), which `out` holds anyway.
-  const size_t row_bytes = source->stride + 16u;
+  const size_t planes_bytes = static_cast<size_t>(kPlanes) * bytes;
+  const size_t stride = source->stride;
+  // What the last plane writes past its bytes is the source's bytes (the masks are 0 past the
+  // pixels), what another plane writes there is written again with the next plane's first
+  // piece. Rows of conventional memory are read and written where they are while the reach
+  // stays inside the picture's memory; the last rows go through rows with spare bytes.
+  const size_t row_bytes = stride + kSmudgeReach;
   auto* memory =
       static_cast<uint8_t*>(farheap::AllocateZeroed(3, static_cast<uint32_t>(row_bytes)));
-  auto* masks = static_cast<uint64_t*>(farheap::Allocate(3 * 8 * static_cast<uint32_t>(words)));
-  // The masks as stored bytes, for sixteen bytes at a time; zero past the words.
-  const uint32_t mask_bytes = 8 * static_cast<uint32_t>(words) + 16;
+  // The masks as stored bytes; zero past the words.
+  const uint32_t mask_bytes = 8 * static_cast<uint32_t>(words) + kSmudgeReach;
   auto* byte_masks = static_cast<uint8_t*>(farheap::AllocateZeroed(3, mask_bytes));
-  if (!memory || !masks || !byte_masks) {
+  RandomRows random;
+  if (!memory || !byte_masks || !random.Start(g_random, w)) {
     farheap::Free(memory);
-    farheap::Free(masks);
     farheap::Free(byte_masks);
     return false;
   }
-  uint8_t* above = memory;
-  uint8_t* current = memory + row_bytes;
-  uint8_t* out = memory + 2 * row_bytes;
-  uint64_t* stays_up = masks;                // stays in its column, taken from above
-  uint64_t* from_above = masks + words;      // drawn from above (where it lands)
-  uint64_t* moves_left = masks + 2 * words;  // lands one column left
-  const int tail = w - 64 * (words - 1);
-  const uint64_t last_word_pixels = ~ShiftRight(~0ull, tail);
-  RandomPixels random(g_random);
+  uint8_t* const spare_rows[2] = {memory, memory + row_bytes};
+  uint8_t* const out = memory + 2 * row_bytes;
+  uint8_t* own_mask = byte_masks;
+  uint8_t* moved_mask = byte_masks + mask_bytes;
+  uint8_t* left_mask = byte_masks + 2 * mask_bytes;
+  const uint64_t last_word_pixels = ~ShiftRight(~0ull, w - 64 * (words - 1));
+  const auto reach_inside = [&](int y) {
+    return static_cast<size_t>(y) * stride + planes_bytes + kSmudgeReach <= h * stride;
+  };
+  void (*const smudge_row)(const SmudgeRow&) =
+#if TSYE_EDIT_AVX2
+      kWideVectors && g_wide_vectors ? SmudgeRowWide :
+#endif
+                                     SmudgeRowNarrow;
+  const uint8_t* current = nullptr;
+  int next_spare = 0;
   for (int y = 0; y < h; ++y) {
-    std::swap(above, current);
-    if (!ReadRow(source, y, current)) std::memset(current, 0, source->stride);
-    // The planes are all built below; the bytes past them are the source row's.
-    std::memcpy(out + kPlanes * bytes, current + kPlanes * bytes, source->stride - kPlanes * bytes);
-    for (int k = 0; k < words; ++k) {
-      uint64_t column_bits, row_bits;
-      random.Take(k + 1 < words ? 64 : tail, &column_bits, &row_bits);
+    const uint8_t* above = current;
+    const uint8_t* in_place = reach_inside(y) ? RowInPlace(source, y) : nullptr;
+    if (in_place) {
+      current = in_place;
+    } else {
+      uint8_t* spare = spare_rows[next_spare];
+      next_spare ^= 1;
+      if (!ReadRow(source, y, spare)) std::memset(spare, 0, stride);
+      current = spare;
+    }
+    if (!above) above = current;  // the first row takes nothing from above
+    uint8_t* target = reach_inside(y) ? RowInPlace(result, y) : nullptr;
+    if (!target) target = out;
+    uint64_t moves_before = 0;  // the word before's
+    random.Row(w, [&](int k, uint64_t stays, uint64_t row_bits) {
       const uint64_t pixels = k + 1 < words ? ~0ull : last_word_pixels;
-      const uint64_t stays = column_bits & pixels;
       const uint64_t up = ~row_bits & pixels;
       const uint64_t drawn_up = y > 0 ? up : 0;
-      stays_up[k] = stays & drawn_up;
-      from_above[k] = drawn_up;
-      moves_left[k] = ~stays & pixels & (y > 0 ? ~0ull : ~up);
-    }
-#if defined(__SSE2__)
-    // Bytes in stored order: a pixel's right neighbour is the next lower bit of its byte, or
-    // the top bit of the next byte.
-    uint8_t* own_mask = byte_masks;
-    uint8_t* moved_mask = byte_masks + mask_bytes;
-    uint8_t* left_mask = byte_masks + 2 * mask_bytes;
-    for (int k = 0; k < words; ++k) {
-      StoreWord(own_mask + 8 * k, stays_up[k]);
-      StoreWord(moved_mask + 8 * k, from_above[k]);
-      StoreWord(left_mask + 8 * k,
-                (moves_left[k] << 1) | (k + 1 < words ? moves_left[k + 1] >> 63 : 0));
-    }
-    const auto load = [](const uint8_t* at) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    };
-    const __m128i high_bits = _mm_set1_epi8(static_cast<char>(0xFE)), low_bit = _mm_set1_epi8(1);
-    __m128i next_moved[kPlanes] = {};
-    for (int piece = (bytes + 15) / 16 - 1; piece >= 0; --piece) {
-      const __m128i own_up = load(own_mask + 16 * piece);
-      const __m128i moved_up = load(moved_mask + 16 * piece);
-      const __m128i left = load(left_mask + 16 * piece);
-#pragma GCC unroll 4
-      for (int plane = 0; plane < kPlanes; ++plane) {
-        const size_t at = plane * bytes + 16 * piece;
-        const __m128i here = load(current + at);
-        const __m128i change = _mm_xor_si128(here, load(above + at));
-        const __m128i own = _mm_xor_si128(here, _mm_and_si128(change, own_up));
-        const __m128i moved = _mm_xor_si128(here, _mm_and_si128(change, moved_up));
-        const __m128i next_bytes =
-            _mm_or_si128(_mm_srli_si128(moved, 1), _mm_slli_si128(next_moved[plane], 15));
-        const __m128i arriving =
-            _mm_or_si128(_mm_and_si128(_mm_slli_epi16(moved, 1), high_bits),
-                         _mm_and_si128(_mm_srli_epi16(next_bytes, 7), low_bit));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                         _mm_xor_si128(own, _mm_and_si128(_mm_xor_si128(own, arriving), left)));
-        next_moved[plane] = moved;
-      }
-    }
-#else
-    uint64_t next_moved[kPlanes] = {}, next_moves = 0;
-    for (int k = words - 1; k >= 0; --k) {
-      const uint64_t left = (moves_left[k] << 1) | (next_moves >> 63);
-      next_moves = moves_left[k];
-      const uint64_t own_up = stays_up[k], moved_up = from_above[k];
-      for (int plane = 0; plane < kPlanes; ++plane) {
-        const size_t at = plane * bytes + 8 * k;
-        const uint64_t here = LoadWord(current + at);
-        const uint64_t change = here ^ LoadWord(above + at);
-        const uint64_t own = here ^ (change & own_up);
-        const uint64_t moved = here ^ (change & moved_up);
-        const uint64_t arriving = (moved << 1) | (next_moved[plane] >> 63);
-        StoreWord(out + at, own ^ ((own ^ arriving) & left));
-        next_moved[plane] = moved;
-      }
-    }
-#endif
-    WriteRow(result, out, y);
+      const uint64_t moves_left = ~stays & pixels & (y > 0 ? ~0ull : ~up);
+      StoreWord(own_mask + 8 * k, stays & drawn_up);
+      StoreWord(moved_mask + 8 * k, drawn_up);
+      if (k > 0) StoreWord(left_mask + 8 * (k - 1), (moves_before << 1) | (moves_left >> 63));
+      moves_before = moves_left;
+    });
+    StoreWord(left_mask + 8 * (words - 1), moves_before << 1);
+    smudge_row({current, above, own_mask, moved_mask, left_mask, target, bytes});
+    // The bytes past the planes are the source row's.
+    std::memcpy(target + planes_bytes, current + planes_bytes, stride - planes_bytes);
+    if (target == out) WriteRow(result, out, y);
   }
   g_random = random.Finish();
   farheap::Free(memory);
-  farheap::Free(masks);
   farheap::Free(byte_masks);
   return true;
 }
@@ -869,17 +1016,69 @@ namespace {
 // source byte of a plane becomes k whole bytes, looked up.
 constexpr int kLargestTableFactor = 16;
 
-#if defined(__SSE2__)
-// Each 16-bit lane holds a byte b; the result's lane holds b's bits each twice over, in their
-// order as stored: the first byte from b's top four bits, the second from its low four.
-inline __m128i DoubleBits(__m128i lanes) {
-  __m128i x = _mm_and_si128(_mm_or_si128(_mm_srli_epi16(lanes, 4), _mm_slli_epi16(lanes, 8)),
-                            _mm_set1_epi16(0x0F0F));
-  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 2)), _mm_set1_epi16(0x3333));
-  x = _mm_and_si128(_mm_or_si128(x, _mm_slli_epi16(x, 1)), _mm_set1_epi16(0x5555));
-  return _mm_or_si128(x, _mm_slli_epi16(x, 1));
+// Entry v: the byte v with each of its bits twice, as the two bytes stored.
+constexpr std::array<std::array<uint8_t, 2>, 256> kDoubledByte = [] {
+  std::array<std::array<uint8_t, 2>, 256> table{};
+  for (int value = 0; value < 256; ++value) {
+    int doubled = 0;
+    for (int bit = 0; bit < 8; ++bit) doubled |= ((value >> bit) & 1) * (3 << (2 * bit));
+    table[value] = {static_cast<uint8_t>(doubled >> 8), static_cast<uint8_t>(doubled)};
+  }
+  return table;
+}();
+
+#if TSYE_EDIT_SSSE3
+// Sixteen bytes a step: each nibble looked up as its doubled byte, the high and low nibbles'
+// bytes interleaved. The number of bytes done, a multiple of sixteen.
+__attribute__((target("ssse3"))) int DoubleBytesShuffled(const uint8_t* in, int count,
+                                                         uint8_t* out) {
+  const __m128i doubled_nibble =
+      _mm_setr_epi8(0x00, 0x03, 0x0C, 0x0F, 0x30, 0x33, 0x3C, 0x3F, static_cast<char>(0xC0),
+                    static_cast<char>(0xC3), static_cast<char>(0xCC), static_cast<char>(0xCF),
+                    static_cast<char>(0xF0), static_cast<char>(0xF3), static_cast<char>(0xFC),
+                    static_cast<char>(0xFF));
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  int i = 0;
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i high =
+        _mm_shuffle_epi8(doubled_nibble, _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(doubled_nibble, _mm_and_si128(bytes, nibble));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_unpacklo_epi8(high, low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i + 16), _mm_unpackhi_epi8(high, low));
+  }
+  return i;
 }
+const bool kShuffles = __builtin_cpu_supports("ssse3");
 #endif
+
+// Writes the 2 x `count` bytes of `count` bytes with each bit twice.
+void DoubleBytes(const uint8_t* in, int count, uint8_t* out) {
+  int i = 0;
+#if TSYE_EDIT_SSSE3
+  if (kShuffles) i = DoubleBytesShuffled(in, count, out);
+#endif
+  for (; i < count; ++i) std::memcpy(out + 2 * i, kDoubledByte[in[i]].data(), 2);
+}
+
+// A result row twice as wide as the source row, `out_bytes` per plane: all planes in one run
+// when the result's plane rows are exactly twice as long, else plane by plane with the last
+// source byte giving one byte.
+void DoubleRow(const uint8_t* in, int in_bytes, uint8_t* out, int out_bytes, int out_width) {
+  if (out_bytes == 2 * in_bytes) {
+    DoubleBytes(in, kPlanes * in_bytes, out);
+  } else {
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const uint8_t* source = in + plane * in_bytes;
+      uint8_t* row = out + plane * out_bytes;
+      DoubleBytes(source, in_bytes - 1, row);
+      row[out_bytes - 1] = kDoubledByte[source[in_bytes - 1]][0];
+    }
+  }
+  for (int plane = 0; plane < kPlanes; ++plane) {
+    out[plane * out_bytes + out_bytes - 1] &= LastByteMask(out_width);
+  }
+}
 
 struct RepeatTable {
   // Entry v holds the factor bytes of v in a slot of kLargestTableFactor bytes, zero after
@@ -901,8 +1100,6 @@ struct RepeatTable {
     switch (factor) {
       case 1:
         return Build<1>(in, in_bytes, out, out_bytes, out_width);
-      case 2:
-        return Build<2>(in, in_bytes, out, out_bytes, out_width);
       case 4:
         return Build<4>(in, in_bytes, out, out_bytes, out_width);
       case 8:
@@ -923,18 +1120,6 @@ struct RepeatTable {
       const uint8_t* source = in + plane * in_bytes;
       uint8_t* row = out + plane * out_bytes;
       int i = 0, j = 0;
-#if defined(__SSE2__)
-      if constexpr (kCopy == 2) {
-        for (; i + 16 <= in_bytes && j + 32 <= out_bytes; i += 16, j += 32) {
-          const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
-          const __m128i zero = _mm_setzero_si128();
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j),
-                           DoubleBits(_mm_unpacklo_epi8(bytes, zero)));
-          _mm_storeu_si128(reinterpret_cast<__m128i*>(row + j + 16),
-                           DoubleBits(_mm_unpackhi_epi8(bytes, zero)));
-        }
-      }
-#endif
       for (; i < end; ++i, j += step) std::memcpy(row + j, entries[source[i]], kCopy);
       for (; i < in_bytes && j < out_bytes; ++i) {
         const uint8_t* bytes = entries[source[i]];
@@ -996,8 +1181,10 @@ int RepeatFactor(const uint16_t* columns, int out_width, int width) {
   if (out_width % width != 0) return 0;
   const int factor = out_width / width;
   if (factor > kLargestTableFactor) return 0;
-  for (int i = 0; i < out_width; ++i) {
-    if (columns[i] != i / factor) return 0;
+  for (int x = 0; x < width; ++x, columns += factor) {
+    for (int q = 0; q < factor; ++q) {
+      if (columns[q] != x) return 0;
+    }
   }
   return factor;
 }
@@ -1030,35 +1217,64 @@ int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy) {
   const int factor = RepeatFactor(columns, new_width, w);
   RepeatTable* repeat = nullptr;
   uint8_t* pixels = nullptr;
-  if (factor > 0) {
+  if (factor > 2) {
     repeat = static_cast<RepeatTable*>(farheap::Allocate(sizeof(RepeatTable)));
     if (repeat) new (repeat) RepeatTable(factor);
-  } else {
+  } else if (factor == 0) {
     pixels = static_cast<uint8_t*>(farheap::Allocate(8 * static_cast<uint32_t>(in_bytes)));
   }
-  if (!repeat && !pixels) {
+  if (factor != 1 && factor != 2 && !repeat && !pixels) {
     farheap::Free(in);
     farheap::Free(out);
     farheap::Free(columns);
     return 0;
   }
+  const auto build = [&](const uint8_t* from, uint8_t* to) {
+    if (factor == 1) {
+      std::memcpy(to, from, static_cast<size_t>(kPlanes) * in_bytes);
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        to[plane * out_bytes + out_bytes - 1] &= LastByteMask(new_width);
+      }
+    } else if (factor == 2) {
+      DoubleRow(from, in_bytes, to, out_bytes, new_width);
+    } else if (repeat) {
+      repeat->Build(from, in_bytes, to, out_bytes, new_width);
+    } else {
+      BuildSpreadRow(from, in_bytes, pixels);
+      BuildPickedRow(pixels, columns, new_width, out_bytes, to);
+    }
+  };
   // A result row is built once for each run of result rows taken from the same source row.
+  // Rows of conventional memory are read and built where they are, the repeats copied from
+  // the row built; the bytes past the planes are 0.
+  const size_t planes_bytes = static_cast<size_t>(kPlanes) * out_bytes;
+  const uint8_t* from = in;
+  const uint8_t* built_row = nullptr;
   accumulator = 0.0;
   int loaded = -1, built = -2;
   for (int j = 0; j < new_height; ++j) {
     int source_row = static_cast<int>(accumulator);
     if (source_row >= h) source_row = h - 1;
-    if (source_row != loaded && ReadRow(source, source_row, in)) loaded = source_row;
-    if (loaded != built || j == 0) {
-      if (repeat) {
-        repeat->Build(in, in_bytes, out, out_bytes, new_width);
-      } else {
-        BuildSpreadRow(in, in_bytes, pixels);
-        BuildPickedRow(pixels, columns, new_width, out_bytes, out);
+    if (source_row != loaded) {
+      if (const uint8_t* stored = RowInPlace(source, source_row)) {
+        from = stored;
+        loaded = source_row;
+      } else if (ReadRow(source, source_row, in)) {
+        from = in;
+        loaded = source_row;
       }
-      built = loaded;
     }
-    WriteRow(result, out, j);
+    uint8_t* target = RowInPlace(result, j);
+    if (!target) target = out;
+    if (loaded != built || j == 0) {
+      build(from, target);
+      if (target != out) std::memset(target + planes_bytes, 0, result->stride - planes_bytes);
+      built = loaded;
+      built_row = target;
+    } else if (target != built_row) {
+      std::memcpy(target, built_row, result->stride);
+    }
+    if (target == out) WriteRow(result, out, j);
     accumulator += step_y;
   }
   farheap::Free(repeat);

@@ -103,14 +103,22 @@ TEST_F(FillTest, FillStaysInItsRegionAndItsWindow) {
     const bool second = x >= 20 && x < 30 && y >= 20 && y < 30;
     return !(first || second);
   };
-  Paint(squares);
-  EXPECT_EQ(FloodFill(Point{98 + 5, 26 + 5}, area_, kPaint), 0);
-  EXPECT_TRUE(ScreenIs([&](int x, int y) {
-    if (!Inside(x, y)) return kOpen;
-    const int px = x - area_.left, py = y - area_.top;
-    if (px >= 10 && px < 20 && py >= 10 && py < 20) return kPaint;
-    return squares(px, py) ? kWall : kOpen;
-  }));
+  // With memory for the table of the window's pixels, and with room for the segment stack
+  // only (every test then reads the screen, every fill writes it).
+  for (const bool table : {true, false}) {
+    SCOPED_TRACE(table ? "with the pixel table" : "without the pixel table");
+    Paint(squares);
+    if (!table) farheap::SetCapacityKb(farheap::BytesInUse() / 1024 + 20);
+    const uint16_t result = FloodFill(Point{98 + 5, 26 + 5}, area_, kPaint);
+    farheap::SetCapacityKb(65536);
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(ScreenIs([&](int x, int y) {
+      if (!Inside(x, y)) return kOpen;
+      const int px = x - area_.left, py = y - area_.top;
+      if (px >= 10 && px < 20 && py >= 10 && py < 20) return kPaint;
+      return squares(px, py) ? kWall : kOpen;
+    }));
+  }
 
   // The colour the area already has, and a seed outside the window: nothing changes.
   Paint([](int, int) { return false; });

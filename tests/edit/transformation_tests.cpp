@@ -227,31 +227,38 @@ TEST_P(TransformationComputations, ScalePicksTheNearestSourcePixels) {
 
 TEST_P(TransformationComputations, SmudgeMovesPixelsAsItsRandomBitsSay) {
   SetSmudgeGeneratorState(0x2545F491u);
-  for (const Size size : kSizes) {
-    SCOPED_TRACE(Named(size));
-    Case c;
-    if (!Start(size, size.width, size.height, &c)) return;
-    ImageBuffer *source = c.source, *result = c.result;
-    const Rows& before = c.before;
-    // The same bits, drawn one by one as each pixel is drawn.
-    const uint32_t start = SmudgeGeneratorState();
-    Rows expected = before;
-    for (int y = 0; y < size.height; ++y) {
-      for (int x = 0; x < size.width; ++x) {
-        const int dx = NextSmudgeBit() - 1;
-        const int dy = NextSmudgeBit() - 1;
-        if (x + dx < 0 || y + dy < 0) continue;
-        Set(result, &expected, x + dx, y, Get(source, before, x, y + dy));
+  // Each size by the widest vectors the processor has and by 16-byte ones.
+  struct WideAgain {
+    ~WideAgain() { UseWideVectors(true); }
+  } wide_again;
+  for (const bool wide : {true, false}) {
+    UseWideVectors(wide);
+    for (const Size size : kSizes) {
+      SCOPED_TRACE(Named(size) + (wide ? "" : ", 16-byte vectors"));
+      Case c;
+      if (!Start(size, size.width, size.height, &c)) return;
+      ImageBuffer *source = c.source, *result = c.result;
+      const Rows& before = c.before;
+      // The same bits, drawn one by one as each pixel is drawn.
+      const uint32_t start = SmudgeGeneratorState();
+      Rows expected = before;
+      for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < size.width; ++x) {
+          const int dx = NextSmudgeBit() - 1;
+          const int dy = NextSmudgeBit() - 1;
+          if (x + dx < 0 || y + dy < 0) continue;
+          Set(result, &expected, x + dx, y, Get(source, before, x, y + dy));
+        }
       }
+      const uint32_t after = SmudgeGeneratorState();
+      SetSmudgeGeneratorState(start);
+      ASSERT_TRUE(Smudge(source, result));
+      EXPECT_TRUE(Same(expected, result));
+      EXPECT_TRUE(Same(before, source));
+      // The generator goes on from where the pixel-by-pixel draw left it.
+      EXPECT_EQ(SmudgeGeneratorState(), after);
+      Release();
     }
-    const uint32_t after = SmudgeGeneratorState();
-    SetSmudgeGeneratorState(start);
-    ASSERT_TRUE(Smudge(source, result));
-    EXPECT_TRUE(Same(expected, result));
-    EXPECT_TRUE(Same(before, source));
-    // The generator goes on from where the pixel-by-pixel draw left it.
-    EXPECT_EQ(SmudgeGeneratorState(), after);
-    Release();
   }
 }
 
