@@ -39,7 +39,42 @@ constexpr Table MakePlaneToNibbles() {
   return table;
 }
 
+// Four 2-bit pixels of a byte to their bits in each plane: the low byte holds plane 0's four
+// bits, the high byte plane 1's, the first pixel in bit 7.
+struct PairTable {
+  uint16_t entry[256];
+};
+
+constexpr PairTable MakePairsToPlanes() {
+  PairTable table = {};
+  for (uint32_t b = 0; b < 256; ++b) {
+    uint32_t word = 0;
+    for (uint32_t pixel = 0; pixel < 4; ++pixel) {
+      uint32_t index = b >> (6 - 2 * pixel) & 3;
+      word |= (index & 1) << (7 - pixel);
+      word |= (index >> 1) << (15 - pixel);
+    }
+    table.entry[b] = static_cast<uint16_t>(word);
+  }
+  return table;
+}
+
 constexpr Table kNibblesToPlanes = MakeNibblesToPlanes();
+constexpr PairTable kPairsToPlanes = MakePairsToPlanes();
+
+// A plane byte to bit 0 of eight 2-bit pixels, the first pixel in the top two bits.
+constexpr PairTable MakePlaneToPairs() {
+  PairTable table = {};
+  for (uint32_t q = 0; q < 256; ++q) {
+    uint32_t word = 0;
+    for (uint32_t pixel = 0; pixel < 8; ++pixel)
+      word |= ((q >> (7 - pixel)) & 1) << (14 - 2 * pixel);
+    table.entry[q] = static_cast<uint16_t>(word);
+  }
+  return table;
+}
+
+constexpr PairTable kPlaneToPairs = MakePlaneToPairs();
 constexpr Table kPlaneToNibbles = MakePlaneToNibbles();
 
 uint32_t PlaneBytes(uint32_t width) { return (width + 7) / 8; }
@@ -61,13 +96,27 @@ void PackedToPlanar(const uint8_t* packed, uint32_t width, int depth, uint8_t* p
       planar[3 * plane_bytes + i] = static_cast<uint8_t>(word >> 24);
     }
   } else {
-    memset(planar, 0, 2 * plane_bytes);
-    for (uint32_t x = 0; x < width; ++x) {
-      uint32_t index = packed[x / 4] >> (6 - 2 * (x % 4)) & 3;
-      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-      if (index & 1) planar[x / 8] |= bit;
-      if (index & 2) planar[plane_bytes + x / 8] |= bit;
+    // Two bytes of four pixels to a byte of each plane; the bits past the width cleared.
+    for (uint32_t i = 0; i < plane_bytes; ++i, packed += 2) {
+      uint32_t first = kPairsToPlanes.entry[packed[0]], second = kPairsToPlanes.entry[packed[1]];
+      planar[i] = static_cast<uint8_t>((first & 0xF0) | (second & 0xF0) >> 4);
+      planar[plane_bytes + i] = static_cast<uint8_t>((first >> 8 & 0xF0) | (second >> 12 & 0x0F));
     }
+    if (width % 8) {
+      uint8_t used = static_cast<uint8_t>(0xFF00 >> (width % 8));
+      planar[plane_bytes - 1] &= used;
+      planar[2 * plane_bytes - 1] &= used;
+    }
+  }
+}
+
+void PlanarToPairs(const uint8_t* planar, uint32_t width, uint8_t* packed) {
+  uint32_t plane_bytes = PlaneBytes(width);
+  for (uint32_t i = 0; i < plane_bytes; ++i) {
+    uint32_t word = kPlaneToPairs.entry[planar[i]] | kPlaneToPairs.entry[planar[plane_bytes + i]]
+                                                         << 1;
+    packed[2 * i] = static_cast<uint8_t>(word >> 8);
+    packed[2 * i + 1] = static_cast<uint8_t>(word);
   }
 }
 
