@@ -222,8 +222,8 @@ void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
 // Each path moves 16, 32 or 64 bytes a plane a step along a row; a last partial step is done
 // again from the row's end backwards, overlapping the one before (its words come out the same
 // twice), by a 4-byte step when at most four words are left, and rows shorter than a step go
-// to the next narrower path. The widest path the
-// processor has is chosen once at start; the tests narrow the choice to check each path.
+// to the next narrower path. The widest path the processor has is chosen once at start; the
+// tests narrow the choice to check each path.
 
 // `rows` screen rows of `count` bytes a plane: row r's words kBytesPerRow after those of
 // row r - 1, its bytes of plane p steps[p] after those of the row above. Reads leave planes
