@@ -35,6 +35,7 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/zero_fill.h"
 
 #if defined(__SSE2__)
@@ -620,13 +621,9 @@ RowFunctions FunctionsOf(RowPath path) {
 
 RowPath WidestRowPath() {
 #if TSYE_VGA_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-      __builtin_cpu_supports("avx512vbmi")) {
-    return RowPath::kAvx512;
-  }
-  if (__builtin_cpu_supports("avx2")) return RowPath::kAvx2;
-  if (__builtin_cpu_supports("ssse3")) return RowPath::kSsse3;
+  if (cpu_features::HasAvx512Vbmi()) return RowPath::kAvx512;
+  if (cpu_features::HasAvx2()) return RowPath::kAvx2;
+  if (cpu_features::HasSsse3()) return RowPath::kSsse3;
 #endif
 #if defined(__SSE2__)
   return RowPath::kSse2;
