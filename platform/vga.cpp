@@ -447,25 +447,26 @@ void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
   }
 }
 
-// Thirty-two words: the 128-bit lanes loaded as words 0-3 and 16-19, 4-7 and 20-23, and so
-// on, so that the shuffle and the in-lane transpose of the 16-word step leave each plane's
-// bytes 0-15 in the low lane and 16-31 in the high one.
+// Thirty-two words: each group of eight shuffled within its lanes as in the 16-word step and
+// its dwords paired across the lanes, so that it holds 8 bytes of plane 0, then of planes 1, 2
+// and 3; then the four groups transposed as 4 x 4 qwords.
 [[gnu::always_inline, gnu::target("avx2")]] inline void Deinterleave32(const uint32_t* words,
                                                                        uint8_t* const p[4],
                                                                        size_t i) {
   const __m256i by_plane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
                                             4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
+  const __m256i* in = reinterpret_cast<const __m256i*>(words + i);
+  const __m256i pairs = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
   __m256i s[4];
   for (int g = 0; g < 4; ++g) {
-    const __m256i halves = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(in + g)),
-                                                   _mm_loadu_si128(in + 4 + g), 1);
-    s[g] = _mm256_shuffle_epi8(halves, by_plane);
+    s[g] = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_loadu_si256(in + g), by_plane),
+                                       pairs);
   }
-  const __m256i t0 = _mm256_unpacklo_epi32(s[0], s[1]), t1 = _mm256_unpackhi_epi32(s[0], s[1]);
-  const __m256i t2 = _mm256_unpacklo_epi32(s[2], s[3]), t3 = _mm256_unpackhi_epi32(s[2], s[3]);
-  const __m256i planes[4] = {_mm256_unpacklo_epi64(t0, t2), _mm256_unpackhi_epi64(t0, t2),
-                             _mm256_unpacklo_epi64(t1, t3), _mm256_unpackhi_epi64(t1, t3)};
+  const __m256i a = _mm256_unpacklo_epi64(s[0], s[1]), b = _mm256_unpacklo_epi64(s[2], s[3]);
+  const __m256i c = _mm256_unpackhi_epi64(s[0], s[1]), d = _mm256_unpackhi_epi64(s[2], s[3]);
+  const __m256i planes[4] = {
+      _mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(c, d, 0x20),
+      _mm256_permute2x128_si256(a, b, 0x31), _mm256_permute2x128_si256(c, d, 0x31)};
   for (int plane = 0; plane < 4; ++plane) {
     if (p[plane]) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[plane] + i), planes[plane]);
   }
