@@ -187,6 +187,20 @@ void PlaneRowsOf(uint8_t* row, const ImageBuffer& picture, int planes, int horiz
   }
 }
 
+// The first of `count` rows from `row` when all of them lie in the store's own memory one
+// stride after another (conventional memory), to be moved as one block; null otherwise.
+uint8_t* RowsInPlace(ImageBuffer* picture, int row, int count) {
+  if (count <= 0) return nullptr;
+  uint8_t* top = RowInPlace(picture, row);
+  const size_t down = static_cast<size_t>(count - 1) * picture->stride;
+  return top && RowInPlace(picture, row + count - 1) == top + down ? top : nullptr;
+}
+
+// The screen offset of the view's first byte.
+uint32_t ViewStart(Point origin) {
+  return ScreenRowStart(origin.y) + static_cast<uint32_t>(origin.x / 8);
+}
+
 }  // namespace
 
 void RedrawCanvas() {
@@ -197,24 +211,32 @@ void RedrawCanvas() {
   const int horizontal = CanvasHorizontalOffset();
   const int bytes = CopyBytes(*picture, horizontal);
   const int planes = StoredPlanes(*picture);
+  const int rows = g_canvas.visible_height;
+  const uint32_t screen_top = ViewStart(origin);
+  // All four planes of a row in one pass, as the four masked copies below would.
+  const bool whole_rows = bytes == g_canvas.visible_bytes;
   HidePointer();
-  for (int r = 0; r < g_canvas.visible_height; ++r) {
-    uint8_t* row = RowAddress(picture, vertical + r);
-    if (!row) continue;
-    const uint32_t screen = ScreenRowStart(origin.y + r) + static_cast<uint32_t>(origin.x / 8);
-    uint8_t* rows[kPlanes];
-    PlaneRowsOf(row, *picture, planes, horizontal, rows);
-    if (bytes == g_canvas.visible_bytes) {
-      // All four planes of the row in one pass, as the four masked copies below would.
-      vga::WritePlaneRows(screen, rows, static_cast<size_t>(bytes));
-      continue;
-    }
-    for (int plane = 0; plane < kPlanes; ++plane) {
-      vga::SetMapMask(static_cast<uint8_t>(1u << plane));
-      if (rows[plane]) {
-        vga::WriteBytes(screen, rows[plane], static_cast<size_t>(bytes));
-      } else {
-        vga::FillBytes(screen, 0, g_canvas.visible_bytes);
+  uint8_t* plane_rows[kPlanes];
+  if (uint8_t* top = whole_rows ? RowsInPlace(picture, vertical, rows) : nullptr) {
+    PlaneRowsOf(top, *picture, planes, horizontal, plane_rows);
+    vga::WritePlaneBlock(screen_top, plane_rows, picture->stride, static_cast<size_t>(bytes), rows);
+  } else {
+    for (int r = 0; r < rows; ++r) {
+      uint8_t* row = RowAddress(picture, vertical + r);
+      if (!row) continue;
+      const uint32_t screen = screen_top + static_cast<uint32_t>(r * vga::kBytesPerRow);
+      PlaneRowsOf(row, *picture, planes, horizontal, plane_rows);
+      if (whole_rows) {
+        vga::WritePlaneRows(screen, plane_rows, static_cast<size_t>(bytes));
+        continue;
+      }
+      for (int plane = 0; plane < kPlanes; ++plane) {
+        vga::SetMapMask(static_cast<uint8_t>(1u << plane));
+        if (plane_rows[plane]) {
+          vga::WriteBytes(screen, plane_rows[plane], static_cast<size_t>(bytes));
+        } else {
+          vga::FillBytes(screen, 0, g_canvas.visible_bytes);
+        }
       }
     }
   }
@@ -230,26 +252,33 @@ void StoreCanvas() {
   const Point origin = CanvasOrigin();
   const int vertical = CanvasVerticalOffset();
   const int horizontal = CanvasHorizontalOffset();
-  const int bytes = CopyBytes(*picture, horizontal);
+  const auto bytes = static_cast<size_t>(CopyBytes(*picture, horizontal));
   const int planes = StoredPlanes(*picture);
+  const int rows = g_canvas.visible_height;
+  const uint32_t screen_top = ViewStart(origin);
   HidePointer();
-  for (int r = 0; r < g_canvas.visible_height; ++r) {
-    const uint32_t screen = ScreenRowStart(origin.y + r) + static_cast<uint32_t>(origin.x / 8);
-    uint8_t* rows[kPlanes];
-    // A row in conventional memory takes the screen's bytes where it lies; the bytes outside
-    // the view keep their values.
-    if (uint8_t* in_place = RowInPlace(picture, vertical + r)) {
-      PlaneRowsOf(in_place, *picture, planes, horizontal, rows);
-      vga::ReadPlaneRows(screen, rows, static_cast<size_t>(bytes));
-      continue;
+  uint8_t* plane_rows[kPlanes];
+  // Rows in conventional memory take the screen's bytes where they lie; the bytes outside the
+  // view keep their values.
+  if (uint8_t* top = RowsInPlace(picture, vertical, rows)) {
+    PlaneRowsOf(top, *picture, planes, horizontal, plane_rows);
+    vga::ReadPlaneBlock(screen_top, plane_rows, picture->stride, bytes, rows);
+  } else {
+    for (int r = 0; r < rows; ++r) {
+      const uint32_t screen = screen_top + static_cast<uint32_t>(r * vga::kBytesPerRow);
+      if (uint8_t* in_place = RowInPlace(picture, vertical + r)) {
+        PlaneRowsOf(in_place, *picture, planes, horizontal, plane_rows);
+        vga::ReadPlaneRows(screen, plane_rows, bytes);
+        continue;
+      }
+      // Otherwise the whole stored row first, so that the bytes outside the view keep theirs.
+      const uint8_t* row = RowAddress(picture, vertical + r);
+      if (!row) continue;
+      std::memcpy(work, row, picture->stride);
+      PlaneRowsOf(work, *picture, planes, horizontal, plane_rows);
+      vga::ReadPlaneRows(screen, plane_rows, bytes);
+      WriteRow(picture, work, vertical + r);
     }
-    // Otherwise the whole stored row first, so that the bytes outside the view keep theirs.
-    const uint8_t* row = RowAddress(picture, vertical + r);
-    if (!row) continue;
-    std::memcpy(work, row, picture->stride);
-    PlaneRowsOf(work, *picture, planes, horizontal, rows);
-    vga::ReadPlaneRows(screen, rows, static_cast<size_t>(bytes));
-    WriteRow(picture, work, vertical + r);
   }
   g_canvas.pending = 0;
   ShowPointer();

@@ -159,6 +159,15 @@ struct SpreadTable {
 };
 constexpr SpreadTable kSpread;
 
+// 128 bits of a plane row: two 64-bit lanes, which the compiler keeps in one vector register.
+typedef uint64_t Lanes __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const void* from) {
+  Lanes lanes;
+  std::memcpy(&lanes, from, sizeof lanes);
+  return lanes;
+}
+
 }  // namespace
 
 RowMapper::RowMapper(const uint8_t map[kPaletteEntries], int planes) : planes_(planes) {
@@ -172,6 +181,11 @@ RowMapper::RowMapper(const uint8_t map[kPaletteEntries], int planes) : planes_(p
       entry |= (((high >> k) & 1u) << 1 | ((low >> k) & 1u)) << (8 * k);
     pairs_[pair] = entry;
   }
+  for (int k = 0; k < kMaxPlanes; ++k)
+    for (int colour = 0; colour < kPaletteEntries; ++colour) {
+      const uint64_t set = (map[colour] >> k) & 1 ? ~uint64_t{0} : 0;
+      slices_[k][colour >> 2][colour & 3][0] = slices_[k][colour >> 2][colour & 3][1] = set;
+    }
 }
 
 void RowMapper::Map(const uint8_t* row, uint8_t* out, int width, int plane_bytes) const {
@@ -181,6 +195,26 @@ void RowMapper::Map(const uint8_t* row, uint8_t* out, int width, int plane_bytes
       std::memcpy(out + k * plane_bytes, row + k * plane_bytes, static_cast<size_t>(bytes));
     return;
   }
+  int column = 0;
+  if (planes_ == 4) {
+    for (; column + 16 <= bytes; column += 16) {
+      const uint8_t* in = row + column;
+      const Lanes p0 = LoadLanes(in), p1 = LoadLanes(in + plane_bytes),
+                  p2 = LoadLanes(in + 2 * plane_bytes), p3 = LoadLanes(in + 3 * plane_bytes);
+      // The pixels of each value of planes 0 and 1, and of planes 2 and 3.
+      const Lanes low[4] = {~p0 & ~p1, p0 & ~p1, ~p0 & p1, p0 & p1};
+      const Lanes high[4] = {~p2 & ~p3, p2 & ~p3, ~p2 & p3, p2 & p3};
+      for (int k = 0; k < 4; ++k) {
+        Lanes plane = {0, 0};
+        for (int j = 0; j < 4; ++j) {
+          const uint64_t(*set)[2] = slices_[k][j];
+          plane |= high[j] & ((low[0] & LoadLanes(set[0])) | (low[1] & LoadLanes(set[1])) |
+                              (low[2] & LoadLanes(set[2])) | (low[3] & LoadLanes(set[3])));
+        }
+        std::memcpy(out + k * plane_bytes + column, &plane, sizeof plane);
+      }
+    }
+  }
   const uint8_t* in[kMaxPlanes] = {row, row, row, row};
   uint8_t* to[kMaxPlanes] = {out, out, out, out};
   for (int k = 0; k < planes_; ++k) {
@@ -189,7 +223,7 @@ void RowMapper::Map(const uint8_t* row, uint8_t* out, int width, int plane_bytes
   }
   // Absent planes read plane 0 and are masked off: their spread bits are cleared.
   const uint32_t present = kSpread.entries[0xFF] * ((1u << planes_) - 1);
-  for (int column = 0; column < bytes; ++column) {
+  for (; column < bytes; ++column) {
     const uint32_t nibbles =
         (kSpread.entries[in[0][column]] | kSpread.entries[in[1][column]] << 1 |
          kSpread.entries[in[2][column]] << 2 | kSpread.entries[in[3][column]] << 3) &

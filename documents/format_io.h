@@ -67,10 +67,14 @@ void SetInfoLong(uint8_t* info, int offset, uint32_t value);
 // True while a driver entry called by load or save is running (its module must stay loaded).
 bool FormatDriverBusy();
 
-// A colour map applied to planar rows, a whole plane byte (8 pixels) at a time: the planes'
-// bits are spread into one nibble a pixel, each pair of nibbles goes through a table of the
-// mapped pair's plane bits, and the results are gathered back into plane bytes. A map that
-// leaves every colour of the planes in place copies the rows unchanged.
+// A colour map applied to planar rows, whole plane bytes at a time. Four planes go 128 pixels at
+// a time through the map as logic on the plane bits: each output plane is the union, over the
+// colours whose mapped colour has that plane's bit, of the pixels of that colour (the
+// intersection of each plane or its complement). The rest of a row, and pictures of fewer
+// planes, go 8 pixels at a time through tables: the planes' bits are spread into one nibble a
+// pixel, each pair of nibbles goes through a table of the mapped pair's plane bits, and the
+// results are gathered back into plane bytes. A map that leaves every colour of the planes in
+// place copies the rows unchanged.
 class RowMapper {
  public:
   RowMapper() = default;
@@ -85,6 +89,9 @@ class RowMapper {
   int planes_ = 0;
   bool identity_ = true;
   uint32_t pairs_[256] = {};  // two pixels' indices -> both mapped pixels' bits, a byte a plane
+  // [k][j][i][lane]: all ones when bit k of the mapped colour 4j + i is set, in both 64-bit
+  // lanes of a 128-bit word.
+  alignas(16) uint64_t slices_[4][4][4][2] = {};
 };
 
 // The progress window of a load: the progress box of printing/progress_box.h with the file name

@@ -50,9 +50,9 @@ struct State {
   Mapping frame_map[kPhysicalPages];
 };
 
-// Built by the compiler, not at start-up; the frame, zero-initialised storage apart from
-// `state`, is not touched until the program uses it.
-constinit State state;
+State state;
+// The page frame. Kept out of `state` so that it is zero-initialised storage that no reset
+// copies: pages of it the program never used are never touched.
 uint8_t frame[kFrameBytes];
 
 bool ValidHandle(uint16_t handle) {
@@ -157,11 +157,7 @@ uint8_t* FramePointer(uint16_t segment, uint16_t offset) {
 }
 
 void SetSizeKb(uint32_t kilobytes) {
-  for (EmsHandle& handle : state.handles) {
-    if (handle.used) handle = EmsHandle();
-  }
-  for (Mapping& mapping : state.frame_map) mapping = Mapping();
-  state.allocated_pages = 0;
+  state = State{};
   ZeroFill(frame, sizeof frame);
   uint32_t pages = kilobytes / (kPageBytes / 1024);
   state.total_pages = pages > 0xFFFF ? 0xFFFF : pages;

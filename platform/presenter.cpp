@@ -18,6 +18,7 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/mouse.h"
 #include "platform/vga.h"
 #include "platform/video_bios.h"
@@ -194,7 +195,7 @@ __attribute__((target("avx2"))) void RenderVector(uint32_t* rgb, const uint32_t 
 
 bool HasAvx2() {
 #if TSYE_PRESENTER_AVX2
-  return __builtin_cpu_supports("avx2");
+  return cpu_features::HasAvx2();
 #else
   return false;
 #endif

@@ -35,16 +35,18 @@
 
 #include <cstring>
 
+#include "platform/cpu_features.h"
 #include "platform/zero_fill.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define TSYE_VGA_SSSE3 1
-#include <tmmintrin.h>
+// The wider paths, compiled for their instruction sets and chosen at run time.
+#define TSYE_VGA_X86 1
+#include <immintrin.h>
 #else
-#define TSYE_VGA_SSSE3 0
+#define TSYE_VGA_X86 0
 #endif
 
 namespace vga {
@@ -213,100 +215,432 @@ void ReadRun(const uint32_t* words, uint8_t* dest, size_t count) {
   for (; i < count; ++i) dest[i] = static_cast<uint8_t>(words[i] >> shift);
 }
 
-// The four plane rows side by side: word i gets byte i of plane p in byte p. The map mask
-// does not matter here (each plane is written whole in turn), only write mode 0 and a bit
-// mask of FFh, which the callers check.
-void InterleaveRun(uint32_t* words, const uint8_t* const planes[4], size_t count) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  for (; i + 16 <= count; i += 16) {
-    auto load = [&](int p) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes[p] + i));
-    };
-    const __m128i p0 = load(0), p1 = load(1), p2 = load(2), p3 = load(3);
-    const __m128i low01 = _mm_unpacklo_epi8(p0, p1), high01 = _mm_unpackhi_epi8(p0, p1);
-    const __m128i low23 = _mm_unpacklo_epi8(p2, p3), high23 = _mm_unpackhi_epi8(p2, p3);
-    __m128i* out = reinterpret_cast<__m128i*>(words + i);
-    _mm_storeu_si128(out, _mm_unpacklo_epi16(low01, low23));
-    _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(low01, low23));
-    _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(high01, high23));
-    _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(high01, high23));
-    // The last block ends at the row's end, overlapping the one before: its words come out
-    // the same twice, and no byte is left to the slow loop.
-    if (i + 16 < count && i + 32 > count) i = count - 32;
-  }
-#endif
-  for (; i < count; ++i) {
-    words[i] = planes[0][i] | (uint32_t{planes[1][i]} << 8) | (uint32_t{planes[2][i]} << 16) |
-               (uint32_t{planes[3][i]} << 24);
+// The row transfers: the four plane rows side by side (word i gets byte i of plane p in byte
+// p) and taken apart again, for a block of screen rows. The map mask does not matter here
+// (each plane is written whole in turn), only write mode 0 and a bit mask of FFh, which the
+// callers check.
+//
+// Each path moves 16, 32 or 64 bytes a plane a step along a row; a last partial step is done
+// again from the row's end backwards, overlapping the one before (its words come out the same
+// twice), by a 4-byte step when at most four words are left, and rows shorter than a step go
+// to the next narrower path. The widest path the processor has is chosen once at start; the
+// tests narrow the choice to check each path.
+
+// `rows` screen rows of `count` bytes a plane: row r's words kBytesPerRow after those of
+// row r - 1, its bytes of plane p steps[p] after those of the row above. Reads leave planes
+// that are not wanted null; writes give every plane (zero rows for the ones a picture lacks).
+template <typename Byte>
+struct PlaneBlock {
+  Byte* planes[4];
+  size_t steps[4];
+  size_t count;
+  int rows;
+};
+using SourceBlock = PlaneBlock<const uint8_t>;
+using TargetBlock = PlaneBlock<uint8_t>;
+
+// The plane pointers moved on to the next row, null staying null.
+template <typename Byte>
+[[gnu::always_inline]] inline void NextRow(Byte* planes[4], const size_t steps[4]) {
+  for (int p = 0; p < 4; ++p)
+    if (planes[p]) planes[p] += steps[p];
+}
+
+// A plane pointer advanced to a step, null staying null.
+[[gnu::always_inline]] inline uint8_t* At(uint8_t* plane, size_t i) {
+  return plane ? plane + i : nullptr;
+}
+
+void InterleavePlain(uint32_t* words, const SourceBlock& block) {
+  const uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    for (size_t i = 0; i < block.count; ++i) {
+      words[i] = p[0][i] | (uint32_t{p[1][i]} << 8) | (uint32_t{p[2][i]} << 16) |
+                 (uint32_t{p[3][i]} << 24);
+    }
+    NextRow(p, block.steps);
   }
 }
 
-#if TSYE_VGA_SSSE3
-// Sixteen words a step with byte shuffles: each group of four words shuffled to (plane 0 of
-// the four, plane 1, plane 2, plane 3), then the four groups transposed as 4 x 4 dwords. The
-// last block overlaps the one before, ending at the row's end. Rows of at least sixteen.
-__attribute__((target("ssse3"))) size_t DeinterleaveShuffled(const uint32_t* words,
-                                                             uint8_t* const planes[4],
-                                                             size_t count) {
-  if (count < 16) return 0;
-  const __m128i by_plane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
-  uint8_t* const p0 = planes[0];
-  uint8_t* const p1 = planes[1];
-  uint8_t* const p2 = planes[2];
-  uint8_t* const p3 = planes[3];
-  for (size_t i = 0;; i += 16) {
-    if (i + 16 > count) i = count - 16;
-    const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
-    const __m128i s0 = _mm_shuffle_epi8(_mm_loadu_si128(in), by_plane);
-    const __m128i s1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), by_plane);
-    const __m128i s2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), by_plane);
-    const __m128i s3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), by_plane);
-    const __m128i t0 = _mm_unpacklo_epi32(s0, s1), t1 = _mm_unpackhi_epi32(s0, s1);
-    const __m128i t2 = _mm_unpacklo_epi32(s2, s3), t3 = _mm_unpackhi_epi32(s2, s3);
-    if (p0) _mm_storeu_si128(reinterpret_cast<__m128i*>(p0 + i), _mm_unpacklo_epi64(t0, t2));
-    if (p1) _mm_storeu_si128(reinterpret_cast<__m128i*>(p1 + i), _mm_unpackhi_epi64(t0, t2));
-    if (p2) _mm_storeu_si128(reinterpret_cast<__m128i*>(p2 + i), _mm_unpacklo_epi64(t1, t3));
-    if (p3) _mm_storeu_si128(reinterpret_cast<__m128i*>(p3 + i), _mm_unpackhi_epi64(t1, t3));
-    if (i + 16 == count) return count;
+void DeinterleavePlain(const uint32_t* words, const TargetBlock& block) {
+  uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    for (int plane = 0; plane < 4; ++plane) {
+      if (!p[plane]) continue;
+      for (size_t i = 0; i < block.count; ++i) {
+        p[plane][i] = static_cast<uint8_t>(words[i] >> (8 * plane));
+      }
+    }
+    NextRow(p, block.steps);
   }
 }
 
-const bool kShuffles = __builtin_cpu_supports("ssse3");
-#endif
-
-// Each plane that is wanted taken out of the same words in one pass.
-void DeinterleaveRun(const uint32_t* words, uint8_t* const planes[4], size_t count) {
-  size_t i = 0;
-#if TSYE_VGA_SSSE3
-  if (kShuffles) i = DeinterleaveShuffled(words, planes, count);
-#endif
 #if defined(__SSE2__)
+// Sixteen words from bytes i.. of the planes: two rounds of unpacking, the bytes of planes 0
+// and 1 (2 and 3) into pairs, the pairs into words.
+[[gnu::always_inline]] inline void Interleave16(uint32_t* words, const uint8_t* const p[4],
+                                                size_t i) {
+  const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[0] + i));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[1] + i));
+  const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[2] + i));
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p[3] + i));
+  const __m128i ab_low = _mm_unpacklo_epi8(a, b), ab_high = _mm_unpackhi_epi8(a, b);
+  const __m128i cd_low = _mm_unpacklo_epi8(c, d), cd_high = _mm_unpackhi_epi8(c, d);
+  __m128i* out = reinterpret_cast<__m128i*>(words + i);
+  _mm_storeu_si128(out, _mm_unpacklo_epi16(ab_low, cd_low));
+  _mm_storeu_si128(out + 1, _mm_unpackhi_epi16(ab_low, cd_low));
+  _mm_storeu_si128(out + 2, _mm_unpacklo_epi16(ab_high, cd_high));
+  _mm_storeu_si128(out + 3, _mm_unpackhi_epi16(ab_high, cd_high));
+}
+
+// Four words from bytes i.. of the planes, for the last few words of a row.
+[[gnu::always_inline]] inline void Interleave4(uint32_t* words, const uint8_t* const p[4],
+                                               size_t i) {
+  __m128i v[4];
+  for (int plane = 0; plane < 4; ++plane) {
+    int32_t bytes;
+    std::memcpy(&bytes, p[plane] + i, sizeof bytes);
+    v[plane] = _mm_cvtsi32_si128(bytes);
+  }
+  _mm_storeu_si128(
+      reinterpret_cast<__m128i*>(words + i),
+      _mm_unpacklo_epi16(_mm_unpacklo_epi8(v[0], v[1]), _mm_unpacklo_epi8(v[2], v[3])));
+}
+
+void InterleaveSse2(uint32_t* words, const SourceBlock& block) {
+  const size_t count = block.count;
+  if (count < 16) return InterleavePlain(words, block);
+  const uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) Interleave16(words, p, i);
+    if (count - i > 4) {
+      Interleave16(words, p, count - 16);
+    } else if (i < count) {
+      Interleave4(words, p, count - 4);
+    }
+    NextRow(p, block.steps);
+  }
+}
+
+// Sixteen words to bytes i.. of the wanted planes: each plane's byte shifted down and packed
+// (the values are 0..255, so the saturating packs are exact).
+[[gnu::always_inline]] inline void Deinterleave16Sse2(const uint32_t* words, uint8_t* const p[4],
+                                                      size_t i) {
+  const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
+  const __m128i w[4] = {_mm_loadu_si128(in), _mm_loadu_si128(in + 1), _mm_loadu_si128(in + 2),
+                        _mm_loadu_si128(in + 3)};
   const __m128i low_byte = _mm_set1_epi32(0xFF);
-  for (; i + 16 <= count; i += 16) {
-    const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
-    const __m128i w0 = _mm_loadu_si128(in), w1 = _mm_loadu_si128(in + 1);
-    const __m128i w2 = _mm_loadu_si128(in + 2), w3 = _mm_loadu_si128(in + 3);
-    auto plane = [&](__m128i w, int shift) {
-      return _mm_and_si128(_mm_srli_epi32(w, shift), low_byte);
-    };
-    auto store = [&](int p, int shift) {
-      const __m128i first = _mm_packs_epi32(plane(w0, shift), plane(w1, shift));
-      const __m128i second = _mm_packs_epi32(plane(w2, shift), plane(w3, shift));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes[p] + i), _mm_packus_epi16(first, second));
-    };
-    if (planes[0]) store(0, 0);
-    if (planes[1]) store(1, 8);
-    if (planes[2]) store(2, 16);
-    if (planes[3]) store(3, 24);
-    if (i + 16 < count && i + 32 > count) i = count - 32;  // an overlapping last block
-  }
-#endif
-  for (int p = 0; p < 4; ++p) {
-    if (!planes[p]) continue;
-    for (size_t j = i; j < count; ++j) planes[p][j] = static_cast<uint8_t>(words[j] >> (8 * p));
+  for (int plane = 0; plane < 4; ++plane) {
+    if (!p[plane]) continue;
+    __m128i bytes[4];
+    for (int k = 0; k < 4; ++k) bytes[k] = _mm_and_si128(_mm_srli_epi32(w[k], 8 * plane), low_byte);
+    _mm_storeu_si128(
+        reinterpret_cast<__m128i*>(p[plane] + i),
+        _mm_packus_epi16(_mm_packs_epi32(bytes[0], bytes[1]), _mm_packs_epi32(bytes[2], bytes[3])));
   }
 }
+
+void DeinterleaveSse2(const uint32_t* words, const TargetBlock& block) {
+  const size_t count = block.count;
+  if (count < 16) return DeinterleavePlain(words, block);
+  uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) Deinterleave16Sse2(words, p, i);
+    if (i < count) Deinterleave16Sse2(words, p, count - 16);
+    NextRow(p, block.steps);
+  }
+}
+#endif
+
+#if TSYE_VGA_X86
+// Sixteen words: each group of four shuffled to (plane 0 of the four, plane 1, plane 2,
+// plane 3), then the four groups transposed as 4 x 4 dwords.
+[[gnu::always_inline, gnu::target("ssse3")]] inline void Deinterleave16(const uint32_t* words,
+                                                                        uint8_t* const p[4],
+                                                                        size_t i) {
+  const __m128i by_plane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m128i* in = reinterpret_cast<const __m128i*>(words + i);
+  const __m128i s0 = _mm_shuffle_epi8(_mm_loadu_si128(in), by_plane);
+  const __m128i s1 = _mm_shuffle_epi8(_mm_loadu_si128(in + 1), by_plane);
+  const __m128i s2 = _mm_shuffle_epi8(_mm_loadu_si128(in + 2), by_plane);
+  const __m128i s3 = _mm_shuffle_epi8(_mm_loadu_si128(in + 3), by_plane);
+  const __m128i t0 = _mm_unpacklo_epi32(s0, s1), t1 = _mm_unpackhi_epi32(s0, s1);
+  const __m128i t2 = _mm_unpacklo_epi32(s2, s3), t3 = _mm_unpackhi_epi32(s2, s3);
+  const __m128i planes[4] = {_mm_unpacklo_epi64(t0, t2), _mm_unpackhi_epi64(t0, t2),
+                             _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
+  for (int plane = 0; plane < 4; ++plane) {
+    if (p[plane]) _mm_storeu_si128(reinterpret_cast<__m128i*>(p[plane] + i), planes[plane]);
+  }
+}
+
+// Four words to bytes i.. of the wanted planes, for the last few words of a row.
+[[gnu::always_inline, gnu::target("ssse3")]] inline void Deinterleave4(const uint32_t* words,
+                                                                       uint8_t* const p[4],
+                                                                       size_t i) {
+  const __m128i by_plane = _mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m128i v =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), by_plane);
+  const auto low = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+  const auto high = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  const uint32_t planes[4] = {static_cast<uint32_t>(low), static_cast<uint32_t>(low >> 32),
+                              static_cast<uint32_t>(high), static_cast<uint32_t>(high >> 32)};
+  for (int plane = 0; plane < 4; ++plane) {
+    if (p[plane]) std::memcpy(p[plane] + i, &planes[plane], sizeof planes[plane]);
+  }
+}
+
+[[gnu::target("ssse3")]] void DeinterleaveSsse3(const uint32_t* words, const TargetBlock& block) {
+  const size_t count = block.count;
+  if (count < 16) return DeinterleavePlain(words, block);
+  uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 16 <= count; i += 16) Deinterleave16(words, p, i);
+    if (count - i > 4) {
+      Deinterleave16(words, p, count - 16);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
+    }
+    NextRow(p, block.steps);
+  }
+}
+
+// Thirty-two bytes a plane: the dwords of each plane first put in the order the in-lane
+// unpacks leave them in (0, 2, 4, 6 in the low lane, 1, 3, 5, 7 in the high one), so that
+// the four results come out as words 0-7, 8-15, 16-23 and 24-31.
+[[gnu::always_inline, gnu::target("avx2")]] inline void Interleave32(uint32_t* words,
+                                                                     const uint8_t* const p[4],
+                                                                     size_t i) {
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  __m256i v[4];
+  for (int plane = 0; plane < 4; ++plane) {
+    v[plane] = _mm256_permutevar8x32_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p[plane] + i)), order);
+  }
+  const __m256i ab_low = _mm256_unpacklo_epi8(v[0], v[1]),
+                ab_high = _mm256_unpackhi_epi8(v[0], v[1]);
+  const __m256i cd_low = _mm256_unpacklo_epi8(v[2], v[3]),
+                cd_high = _mm256_unpackhi_epi8(v[2], v[3]);
+  __m256i* out = reinterpret_cast<__m256i*>(words + i);
+  _mm256_storeu_si256(out, _mm256_unpacklo_epi16(ab_low, cd_low));
+  _mm256_storeu_si256(out + 1, _mm256_unpackhi_epi16(ab_low, cd_low));
+  _mm256_storeu_si256(out + 2, _mm256_unpacklo_epi16(ab_high, cd_high));
+  _mm256_storeu_si256(out + 3, _mm256_unpackhi_epi16(ab_high, cd_high));
+}
+
+[[gnu::target("avx2")]] void InterleaveAvx2(uint32_t* words, const SourceBlock& block) {
+  const size_t count = block.count;
+  if (count < 32) return InterleaveSse2(words, block);
+  const uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) Interleave32(words, p, i);
+    if (count - i > 16) {
+      Interleave32(words, p, count - 32);
+    } else if (count - i > 4) {
+      Interleave16(words, p, count - 16);
+    } else if (i < count) {
+      Interleave4(words, p, count - 4);
+    }
+    NextRow(p, block.steps);
+  }
+}
+
+// Thirty-two words: each group of eight shuffled within its lanes as in the 16-word step and
+// its dwords paired across the lanes, so that it holds 8 bytes of plane 0, then of planes 1, 2
+// and 3; then the four groups transposed as 4 x 4 qwords.
+[[gnu::always_inline, gnu::target("avx2")]] inline void Deinterleave32(const uint32_t* words,
+                                                                       uint8_t* const p[4],
+                                                                       size_t i) {
+  const __m256i by_plane = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0,
+                                            4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+  const __m256i* in = reinterpret_cast<const __m256i*>(words + i);
+  const __m256i pairs = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  __m256i s[4];
+  for (int g = 0; g < 4; ++g) {
+    s[g] = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_loadu_si256(in + g), by_plane),
+                                       pairs);
+  }
+  const __m256i a = _mm256_unpacklo_epi64(s[0], s[1]), b = _mm256_unpacklo_epi64(s[2], s[3]);
+  const __m256i c = _mm256_unpackhi_epi64(s[0], s[1]), d = _mm256_unpackhi_epi64(s[2], s[3]);
+  const __m256i planes[4] = {
+      _mm256_permute2x128_si256(a, b, 0x20), _mm256_permute2x128_si256(c, d, 0x20),
+      _mm256_permute2x128_si256(a, b, 0x31), _mm256_permute2x128_si256(c, d, 0x31)};
+  for (int plane = 0; plane < 4; ++plane) {
+    if (p[plane]) _mm256_storeu_si256(reinterpret_cast<__m256i*>(p[plane] + i), planes[plane]);
+  }
+}
+
+[[gnu::target("avx2")]] void DeinterleaveAvx2(const uint32_t* words, const TargetBlock& block) {
+  const size_t count = block.count;
+  if (count < 32) return DeinterleaveSsse3(words, block);
+  uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) Deinterleave32(words, p, i);
+    if (count - i > 16) {
+      Deinterleave32(words, p, count - 32);
+    } else if (count - i > 4) {
+      Deinterleave16(words, p, count - 16);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
+    }
+    NextRow(p, block.steps);
+  }
+}
+
+#define TSYE_VGA_AVX512 "avx512f,avx512bw,avx512vbmi"
+
+// Byte indices for the byte permutes of the AVX-512 steps (in the two-source ones bit 6
+// chooses the second source).
+struct PermuteTables {
+  // 64 words: byte 0 of 32 words, then byte 1 (planes 0 and 1); or bytes 2 and 3.
+  alignas(64) uint8_t deinterleave[2][64];
+  // 16 words to the four planes' 16 bytes, a plane to a 128-bit lane.
+  alignas(64) uint8_t words_to_lanes[64];
+};
+
+constexpr PermuteTables MakePermuteTables() {
+  PermuteTables t{};
+  for (int k = 0; k < 64; ++k) {
+    t.deinterleave[0][k] = static_cast<uint8_t>(4 * (k % 32) + k / 32);
+    t.deinterleave[1][k] = static_cast<uint8_t>(4 * (k % 32) + k / 32 + 2);
+    t.words_to_lanes[k] = static_cast<uint8_t>(4 * (k % 16) + k / 16);
+  }
+  return t;
+}
+
+constexpr PermuteTables kPermutes = MakePermuteTables();
+
+// Three instructions written as their masked forms with every bit of the mask set: the plain
+// intrinsics' undefined sources trip GCC 12's uninitialised-value warning.
+// Two 256-bit halves of `a` and two of `b` (vshufi64x2).
+template <int kHalves>
+[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline __m512i Halves(__m512i a, __m512i b) {
+  return _mm512_mask_shuffle_i64x2(a, static_cast<__mmask8>(0xFF), a, b, kHalves);
+}
+// The bytes of `v` in the order of `indices` (vpermb).
+[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline __m512i PermuteBytes(__m512i indices,
+                                                                                 __m512i v) {
+  return _mm512_mask_permutexvar_epi8(v, ~__mmask64{0}, indices, v);
+}
+// One 128-bit lane of `v` (vextracti32x4).
+template <int kLane>
+[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline __m128i Lane(__m512i v) {
+  return _mm512_mask_extracti32x4_epi32(_mm_setzero_si128(), static_cast<__mmask8>(0xF), v, kLane);
+}
+
+// Sixty-four words: bytes 0 and 1 (2 and 3) of each half of the words picked into one
+// register, then the halves of the two registers put together for each plane.
+[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline void Deinterleave64(
+    const uint32_t* words, uint8_t* const p[4], size_t i, __m512i low_planes, __m512i high_planes) {
+  const uint32_t* in = words + i;
+  const __m512i w0 = _mm512_loadu_si512(in), w1 = _mm512_loadu_si512(in + 16);
+  const __m512i w2 = _mm512_loadu_si512(in + 32), w3 = _mm512_loadu_si512(in + 48);
+  if (p[0] || p[1]) {
+    const __m512i first = _mm512_permutex2var_epi8(w0, low_planes, w1);
+    const __m512i second = _mm512_permutex2var_epi8(w2, low_planes, w3);
+    if (p[0]) _mm512_storeu_si512(p[0] + i, Halves<0x44>(first, second));
+    if (p[1]) _mm512_storeu_si512(p[1] + i, Halves<0xEE>(first, second));
+  }
+  if (p[2] || p[3]) {
+    const __m512i first = _mm512_permutex2var_epi8(w0, high_planes, w1);
+    const __m512i second = _mm512_permutex2var_epi8(w2, high_planes, w3);
+    if (p[2]) _mm512_storeu_si512(p[2] + i, Halves<0x44>(first, second));
+    if (p[3]) _mm512_storeu_si512(p[3] + i, Halves<0xEE>(first, second));
+  }
+}
+
+// Sixteen words permuted into the four planes' sixteen bytes, one plane a lane.
+[[gnu::always_inline, gnu::target(TSYE_VGA_AVX512)]] inline void Deinterleave16Lanes(
+    const uint32_t* words, uint8_t* const p[4], size_t i, __m512i words_to_lanes) {
+  const __m512i v = PermuteBytes(words_to_lanes, _mm512_loadu_si512(words + i));
+  auto store = [&](int plane, __m128i lane) {
+    if (p[plane]) _mm_storeu_si128(reinterpret_cast<__m128i*>(p[plane] + i), lane);
+  };
+  store(0, Lane<0>(v));
+  store(1, Lane<1>(v));
+  store(2, Lane<2>(v));
+  store(3, Lane<3>(v));
+}
+
+[[gnu::target(TSYE_VGA_AVX512)]] void DeinterleaveAvx512(const uint32_t* words,
+                                                         const TargetBlock& block) {
+  const size_t count = block.count;
+  if (count < 64) return DeinterleaveAvx2(words, block);
+  const __m512i low_planes = _mm512_load_si512(kPermutes.deinterleave[0]);
+  const __m512i high_planes = _mm512_load_si512(kPermutes.deinterleave[1]);
+  const __m512i words_to_lanes = _mm512_load_si512(kPermutes.words_to_lanes);
+  uint8_t* p[4] = {block.planes[0], block.planes[1], block.planes[2], block.planes[3]};
+  for (int r = 0; r < block.rows; ++r, words += kBytesPerRow) {
+    size_t i = 0;
+    for (; i + 64 <= count; i += 64) Deinterleave64(words, p, i, low_planes, high_planes);
+    if (count - i > 16) {
+      Deinterleave64(words, p, count - 64, low_planes, high_planes);
+    } else if (count - i > 4) {
+      Deinterleave16Lanes(words, p, count - 16, words_to_lanes);
+    } else if (i < count) {
+      Deinterleave4(words, p, count - 4);
+    }
+    NextRow(p, block.steps);
+  }
+}
+#endif
+
+using InterleaveFunction = void (*)(uint32_t*, const SourceBlock&);
+using DeinterleaveFunction = void (*)(const uint32_t*, const TargetBlock&);
+
+struct RowFunctions {
+  InterleaveFunction interleave;
+  DeinterleaveFunction deinterleave;
+};
+
+// The functions of a path, or of the next narrower one this build has.
+RowFunctions FunctionsOf(RowPath path) {
+  switch (path) {
+#if TSYE_VGA_X86
+    case RowPath::kAvx512:
+      // The 64-byte interleave measured slower than the 32-byte one (its wider stores to video
+      // memory cross more cache lines), so this path differs only in its reads.
+      return {InterleaveAvx2, DeinterleaveAvx512};
+    case RowPath::kAvx2:
+      return {InterleaveAvx2, DeinterleaveAvx2};
+    case RowPath::kSsse3:
+      return {InterleaveSse2, DeinterleaveSsse3};
+#endif
+#if defined(__SSE2__)
+    case RowPath::kSse2:
+      return {InterleaveSse2, DeinterleaveSse2};
+#endif
+    default:
+      return {InterleavePlain, DeinterleavePlain};
+  }
+}
+
+RowPath WidestRowPath() {
+#if TSYE_VGA_X86
+  if (cpu_features::HasAvx512Vbmi()) return RowPath::kAvx512;
+  if (cpu_features::HasAvx2()) return RowPath::kAvx2;
+  if (cpu_features::HasSsse3()) return RowPath::kSsse3;
+#endif
+#if defined(__SSE2__)
+  return RowPath::kSse2;
+#else
+  return RowPath::kPlain;
+#endif
+}
+
+// The plain loops until the choice below is made, for anything that runs before it.
+RowPath row_path = RowPath::kPlain;
+RowFunctions row_functions = {InterleavePlain, DeinterleavePlain};
+const RowPath kWidestRowPath = [] {
+  const RowPath widest = WidestRowPath();
+  row_path = widest;
+  row_functions = FunctionsOf(widest);
+  return widest;
+}();
 
 // Calls run(first_offset, index_into_caller_buffer, length) for the pieces of
 // [offset, offset + count) split at the end of the segment.
@@ -446,50 +780,110 @@ void WriteBytes(uint32_t offset, const uint8_t* source, size_t count) {
   ++state.change_count;
 }
 
+namespace {
+
+// Rows longer than this (more than a screen row has) go the single-plane way.
+constexpr size_t kLongestPlaneRow = 4 * kBytesPerRow;
+const uint8_t kZeroRow[kLongestPlaneRow] = {};
+
+// Whether `rows` rows of `count` bytes from `offset`, kBytesPerRow apart, all lie before the
+// end of the segment, so that no row wraps.
+bool BlockInsideSegment(uint32_t offset, size_t count, int rows) {
+  return (offset & kOffsetMask) + size_t{kBytesPerRow} * static_cast<size_t>(rows - 1) + count <=
+         kPlaneBytes;
+}
+
+}  // namespace
+
 void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t count) {
-  static const uint8_t kZeros[4 * kBytesPerRow] = {};
+  WritePlaneBlock(offset, planes, 0, count, 1);
+}
+
+void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count) {
+  ReadPlaneBlock(offset, planes, 0, count, 1);
+}
+
+void WritePlaneBlock(uint32_t offset, const uint8_t* const planes[4], size_t stride, size_t count,
+                     int rows) {
+  if (rows <= 0) return;
   const bool plain = CurrentWriteMode() == 0 && state.bit_mask == 0xFF;
-  if (!plain || count > sizeof kZeros) {
-    for (int p = 0; p < 4; ++p) {
-      SetMapMask(static_cast<uint8_t>(1u << p));
-      if (planes[p]) {
-        WriteBytes(offset, planes[p], count);
-      } else {
-        FillBytes(offset, 0, count);
+  if (!plain || count == 0 || count > kLongestPlaneRow) {
+    for (int r = 0; r < rows; ++r) {
+      const size_t down = static_cast<size_t>(r) * stride;
+      const uint32_t at = offset + static_cast<uint32_t>(r) * kBytesPerRow;
+      for (int p = 0; p < 4; ++p) {
+        SetMapMask(static_cast<uint8_t>(1u << p));
+        if (planes[p]) {
+          WriteBytes(at, planes[p] + down, count);
+        } else {
+          FillBytes(at, 0, count);
+        }
       }
     }
     return;
   }
-  if (count == 0) {
-    SetMapMask(8);
-    return;
+  SourceBlock block = {{}, {}, count, rows};
+  for (int p = 0; p < 4; ++p) {
+    block.planes[p] = planes[p] ? planes[p] : kZeroRow;
+    block.steps[p] = planes[p] ? stride : 0;
   }
-  const uint8_t* const sources[4] = {planes[0] ? planes[0] : kZeros, planes[1] ? planes[1] : kZeros,
-                                     planes[2] ? planes[2] : kZeros,
-                                     planes[3] ? planes[3] : kZeros};
-  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
-    const uint8_t* const moved[4] = {sources[0] + at, sources[1] + at, sources[2] + at,
-                                     sources[3] + at};
-    InterleaveRun(video_memory + first, moved, length);
-  });
+  const InterleaveFunction interleave = row_functions.interleave;
+  if (BlockInsideSegment(offset, count, rows)) {
+    interleave(video_memory + (offset & kOffsetMask), block);
+  } else {
+    // One row at a time, each split at the end of the segment.
+    for (int r = 0; r < rows; ++r) {
+      ForEachRun(offset + static_cast<uint32_t>(r) * kBytesPerRow, count,
+                 [&](uint32_t first, size_t at, size_t length) {
+                   const SourceBlock run = {{block.planes[0] + at, block.planes[1] + at,
+                                             block.planes[2] + at, block.planes[3] + at},
+                                            {},
+                                            length,
+                                            1};
+                   interleave(video_memory + first, run);
+                 });
+      NextRow(block.planes, block.steps);
+    }
+  }
   SetMapMask(8);
-  ++state.change_count;
+  state.change_count += static_cast<uint64_t>(rows);
 }
 
-void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count) {
-  if (!planes || count == 0) return;
+void ReadPlaneBlock(uint32_t offset, uint8_t* const planes[4], size_t stride, size_t count,
+                    int rows) {
+  if (!planes || count == 0 || rows <= 0) return;
   int last = -1;
   for (int p = 0; p < 4; ++p)
     if (planes[p]) last = p;
   if (last < 0) return;
-  ForEachRun(offset, count, [&](uint32_t first, size_t at, size_t length) {
-    uint8_t* const moved[4] = {
-        planes[0] ? planes[0] + at : nullptr, planes[1] ? planes[1] + at : nullptr,
-        planes[2] ? planes[2] + at : nullptr, planes[3] ? planes[3] + at : nullptr};
-    DeinterleaveRun(video_memory + first, moved, length);
-  });
+  TargetBlock block = {{planes[0], planes[1], planes[2], planes[3]}, {}, count, rows};
+  for (int p = 0; p < 4; ++p) block.steps[p] = planes[p] ? stride : 0;
+  const DeinterleaveFunction deinterleave = row_functions.deinterleave;
+  if (BlockInsideSegment(offset, count, rows)) {
+    deinterleave(video_memory + (offset & kOffsetMask), block);
+  } else {
+    for (int r = 0; r < rows; ++r) {
+      ForEachRun(offset + static_cast<uint32_t>(r) * kBytesPerRow, count,
+                 [&](uint32_t first, size_t at, size_t length) {
+                   const TargetBlock run = {{At(block.planes[0], at), At(block.planes[1], at),
+                                             At(block.planes[2], at), At(block.planes[3], at)},
+                                            {},
+                                            length,
+                                            1};
+                   deinterleave(video_memory + first, run);
+                 });
+      NextRow(block.planes, block.steps);
+    }
+  }
   SetReadMap(static_cast<uint8_t>(last));
-  state.latches = video_memory[(offset + count - 1) & kOffsetMask];
+  const uint32_t last_row = offset + static_cast<uint32_t>(rows - 1) * kBytesPerRow;
+  state.latches = video_memory[(last_row + count - 1) & kOffsetMask];
+}
+
+RowPath LimitRowPath(RowPath widest) {
+  row_path = widest < kWidestRowPath ? widest : kWidestRowPath;
+  row_functions = FunctionsOf(row_path);
+  return row_path;
 }
 
 void FillBytes(uint32_t offset, uint8_t value, size_t count) {

@@ -65,6 +65,19 @@ void WriteBytes(uint32_t offset, const uint8_t* source, size_t count);
 // plane that is not null, leaving read map select and the latches as the last of them.
 void WritePlaneRows(uint32_t offset, const uint8_t* const planes[4], size_t count);
 void ReadPlaneRows(uint32_t offset, uint8_t* const planes[4], size_t count);
+// The same for `rows` screen rows one under another: row r at offset + r * kBytesPerRow, its
+// plane rows at planes[p] + r * stride (null planes stay null). They leave video memory, the
+// registers, the latches and the change count as the `rows` single-row calls would.
+void WritePlaneBlock(uint32_t offset, const uint8_t* const planes[4], size_t stride, size_t count,
+                     int rows);
+void ReadPlaneBlock(uint32_t offset, uint8_t* const planes[4], size_t stride, size_t count,
+                    int rows);
+
+// The vector paths of the row and block transfers, narrowest first. The widest the processor
+// has is used; LimitRowPath narrows the choice (the tests check each path against the others)
+// and returns the path now in use.
+enum class RowPath { kPlain, kSse2, kSsse3, kAvx2, kAvx512 };
+RowPath LimitRowPath(RowPath widest);
 // Writes one value to `count` consecutive bytes (`rep stosb`).
 void FillBytes(uint32_t offset, uint8_t value, size_t count);
 

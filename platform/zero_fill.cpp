@@ -12,11 +12,8 @@ namespace {
 constexpr size_t kMaxPagesPerQuery = 256;
 
 size_t PageBytes() {
-  static const size_t bytes = [] {
-    long value = sysconf(_SC_PAGESIZE);
-    return value > 0 ? static_cast<size_t>(value) : size_t{4096};
-  }();
-  return bytes;
+  const long bytes = sysconf(_SC_PAGESIZE);
+  return bytes > 0 ? static_cast<size_t>(bytes) : size_t{4096};
 }
 
 // Zeroes the whole pages [begin, end): the resident ones in place, the others (never touched,

@@ -309,7 +309,10 @@ uint16_t ReadRle(int handle, RowOutput* out) {
     } else if (value == 2) {  // move right and up the picture (on in the file)
       uint8_t dx, dy;
       if (!in.Next(&dx) || !in.Next(&dy)) return kTsyeErrorReading;
-      if (dx > header.width - x || dy > header.height - out->rows_sent) return kTsyeBadData;
+      // x may already lie in the padding (a run may fill it): a move from there that goes
+      // right leaves the picture too.
+      if ((dx > 0 && x + dx > header.width) || dy > header.height - out->rows_sent)
+        return kTsyeBadData;
       x += dx;
       for (uint32_t i = 0; i < dy; ++i)
         if (!next_row()) return result;

@@ -11,6 +11,10 @@ namespace driver_rows {
 // `packed` holds whole groups of 8 pixels: (width + 7) / 8 * depth bytes.
 void PackedToPlanar(const uint8_t* packed, uint32_t width, int depth, uint8_t* planar);
 
+// A planar row of 2 planes into a packed row of 2 bits a pixel: 2 bytes for each group of 8
+// pixels, the last group whole.
+void PlanarToPairs(const uint8_t* planar, uint32_t width, uint8_t* packed);
+
 // A planar row of `planes` planes (at most 4) into a packed row of 4 bits a pixel: 4 bytes for
 // each group of 8 pixels, the last group whole.
 void PlanarToNibbles(const uint8_t* planar, uint32_t width, uint32_t planes, uint8_t* packed);

@@ -145,8 +145,6 @@ struct CodeReader {
   uint32_t length = 0, at = 0;  // data[at .. length) not yet taken
   bool ended = false;           // the block terminator has been read
   bool failed = false;          // the file ended before it
-  uint64_t bits = 0;
-  int count = 0;  // bits held in `bits`
 };
 
 // Moves what is left to the front and appends sub-blocks while a whole one fits.
@@ -174,27 +172,34 @@ bool RefillCodes(CodeReader* c) {
   return c->length > 0;
 }
 
+// The bits read ahead of the codes, least significant first: apart from the CodeReader, whose
+// address RefillCodes takes, so that the decoding loop keeps them in registers.
+struct CodeBits {
+  uint64_t bits = 0;
+  int count = 0;  // bits held in `bits`
+};
+
 // The next code of `width` bits; -1 at the end of the data, -2 when the file ends early.
-inline int NextCode(CodeReader* c, int width) {
-  if (c->count < width && c->at + 8 <= c->length) {
+inline int NextCode(CodeReader* c, CodeBits& b, int width) {
+  if (b.count < width && c->at + 8 <= c->length) {
     // As many whole bytes as the 64 bits have room for, in one load.
     uint64_t word;
     memcpy(&word, c->data + c->at, 8);
     if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-    int take = (64 - c->count) / 8;
-    c->bits |= word << c->count;
+    int take = (64 - b.count) / 8;
+    b.bits |= word << b.count;
     c->at += static_cast<uint32_t>(take);
-    c->count += 8 * take;
-    if (c->count < 64) c->bits &= (uint64_t{1} << c->count) - 1;
+    b.count += 8 * take;
+    if (b.count < 64) b.bits &= (uint64_t{1} << b.count) - 1;
   }
-  while (c->count < width) {
+  while (b.count < width) {
     if (c->at == c->length && !RefillCodes(c)) return c->failed ? -2 : -1;
-    c->bits |= static_cast<uint64_t>(c->data[c->at++]) << c->count;
-    c->count += 8;
+    b.bits |= static_cast<uint64_t>(c->data[c->at++]) << b.count;
+    b.count += 8;
   }
-  int code = static_cast<int>(c->bits & ((1u << width) - 1));
-  c->bits >>= width;
-  c->count -= width;
+  int code = static_cast<int>(b.bits & ((1u << width) - 1));
+  b.bits >>= width;
+  b.count -= width;
   return code;
 }
 
@@ -252,22 +257,30 @@ uint16_t EmitRows(Decoder* d) {
 
 // Makes room for one more string: keeps the row being filled and the latest output.
 void MakeRoom(Decoder* d) {
-  if (d->position - d->base + kMaxCodes <= kWindow + kWindowSlack - 8) return;
   uint32_t keep_from = d->position - kWindow / 2;
   if (d->row_start < keep_from) keep_from = d->row_start;
   memmove(d->window, d->window + (keep_from - d->base), d->position - keep_from);
   d->base = keep_from;
 }
 
-// Writes code's string at the output position; returns its length.
-inline uint32_t PutString(Decoder* d, int code) {
-  uint32_t n = d->length[code];
-  uint8_t* out = d->window + (d->position - d->base);
-  uint32_t from = d->start[code];
+// The string table's arrays, held apart from the Decoder so that the decoding loop keeps them
+// in registers (its byte stores could otherwise change any of the Decoder's fields).
+struct Strings {
+  uint16_t* prefix;
+  uint8_t* suffix;
+  uint16_t* length;
+  uint32_t* start;
+};
+
+// Writes code's string at `out`; returns its length. window[0] is output position `base`.
+inline uint32_t PutString(const Strings& s, const uint8_t* window, uint32_t base, uint8_t* out,
+                          int code) {
+  uint32_t n = s.length[code];
+  uint32_t from = s.start[code];
   if (n == 1) {
-    *out = d->suffix[code];
-  } else if (from >= d->base) {
-    const uint8_t* in = d->window + (from - d->base);
+    *out = s.suffix[code];
+  } else if (from >= base) {
+    const uint8_t* in = window + (from - base);
     if (n <= 16) {
       // Sixteen bytes, both halves loaded before either is stored: the bytes past the string
       // are overwritten by the output that follows (the window has room for them).
@@ -281,8 +294,8 @@ inline uint32_t PutString(Decoder* d, int code) {
     }
   } else {
     for (uint32_t i = n; i-- > 0;) {
-      out[i] = d->suffix[code];
-      code = d->prefix[code];
+      out[i] = s.suffix[code];
+      code = s.prefix[code];
     }
   }
   return n;
@@ -299,6 +312,7 @@ uint16_t DecodeImage(const Image& image, Reader* reader, uint8_t* block, Decoder
   // The image data goes on in the larger buffer, starting with what the header left unread.
   driver_io::MoveToBuffer(reader, buffer, kBufferSize);
   CodeReader codes;
+  CodeBits code_bits;
   codes.reader = reader;
   codes.data = buffer + kBufferSize;
   codes.capacity = kBufferSize;
@@ -306,6 +320,10 @@ uint16_t DecodeImage(const Image& image, Reader* reader, uint8_t* block, Decoder
   d->height = image.height;
   d->interlaced = image.interlaced;
 
+  const Strings s = {d->prefix, d->suffix, d->length, d->start};
+  uint8_t* const window = d->window;
+  uint32_t base = d->base;
+  uint32_t position = d->position;
   const int clear = 1 << image.code_size;
   const int end = clear + 1;
   int width = image.code_size + 1;
@@ -313,12 +331,12 @@ uint16_t DecodeImage(const Image& image, Reader* reader, uint8_t* block, Decoder
   int previous = -1;
   uint32_t previous_at = 0;  // output position of the previous code's string
   for (int i = 0; i < clear; ++i) {
-    d->suffix[i] = static_cast<uint8_t>(i);
-    d->length[i] = 1;
-    d->start[i] = 0;
+    s.suffix[i] = static_cast<uint8_t>(i);
+    s.length[i] = 1;
+    s.start[i] = 0;
   }
   while (d->rows_done < d->height) {
-    int code = NextCode(&codes, width);
+    int code = NextCode(&codes, code_bits, width);
     if (code == -2) return kTsyeErrorReading;
     if (code == -1 || code == end) return kTsyeBadData;  // the data ends before the picture
     if (code == clear) {
@@ -327,38 +345,46 @@ uint16_t DecodeImage(const Image& image, Reader* reader, uint8_t* block, Decoder
       previous = -1;
       continue;
     }
-    MakeRoom(d);
-    uint32_t at = d->position;
+    if (position - base + kMaxCodes > kWindow + kWindowSlack - 8) {
+      // Room for one more string.
+      d->position = position;
+      MakeRoom(d);
+      base = d->base;
+    }
+    const uint32_t at = position;
+    uint8_t* const out = window + (at - base);
     if (previous < 0) {
       if (code > clear) return kTsyeBadData;  // the first code after a clear must be a value
-      d->window[at - d->base] = static_cast<uint8_t>(code);
-      d->position = at + 1;
+      *out = static_cast<uint8_t>(code);
+      position = at + 1;
     } else {
       if (code > next) return kTsyeBadData;  // not defined yet
       if (code == next) {
         // The string being defined: the previous one and its own first value.
-        uint32_t n = PutString(d, previous);
-        uint8_t* out = d->window + (at - d->base);
+        uint32_t n = PutString(s, window, base, out, previous);
         out[n] = out[0];
-        d->position = at + n + 1;
+        position = at + n + 1;
       } else {
-        d->position = at + PutString(d, code);
+        position = at + PutString(s, window, base, out, code);
       }
       if (next < kMaxCodes) {
         // The previous string and this one's first value, which follows it in the output.
-        d->prefix[next] = static_cast<uint16_t>(previous);
-        d->suffix[next] = d->window[at - d->base];
-        d->length[next] = static_cast<uint16_t>(d->length[previous] + 1);
-        d->start[next] = previous_at;
+        s.prefix[next] = static_cast<uint16_t>(previous);
+        s.suffix[next] = *out;
+        s.length[next] = static_cast<uint16_t>(s.length[previous] + 1);
+        s.start[next] = previous_at;
         ++next;
         if (next == 1 << width && width < 12) ++width;
       }
-      if (code < next - 1 || next == kMaxCodes) d->start[code] = at;
+      if (code < next - 1 || next == kMaxCodes) s.start[code] = at;
     }
     previous = code;
     previous_at = at;
-    uint16_t result = EmitRows(d);
-    if (result != kTsyeOk) return result;
+    if (position - d->row_start >= d->width) {
+      d->position = position;
+      uint16_t result = EmitRows(d);
+      if (result != kTsyeOk) return result;
+    }
   }
   return kTsyeOk;
 }

@@ -143,13 +143,7 @@ void PlanesToPacked(const uint8_t* planar, uint32_t width, uint32_t planes, int 
   } else if (depth == 4) {
     driver_rows::PlanarToNibbles(planar, width, planes, packed);
   } else {
-    memset(packed, 0, (width + 3) / 4);
-    for (uint32_t x = 0; x < width; ++x) {
-      uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
-      uint32_t index =
-          ((planar[x / 8] & bit) ? 1 : 0) | ((planar[plane_bytes + x / 8] & bit) ? 2 : 0);
-      packed[x / 4] |= static_cast<uint8_t>(index << (6 - 2 * (x % 4)));
-    }
+    driver_rows::PlanarToPairs(planar, width, packed);
   }
   uint32_t used_bits = width * static_cast<uint32_t>(depth);
   if (used_bits % 8) packed[used_bits / 8] &= static_cast<uint8_t>(0xFF00 >> (used_bits % 8));

@@ -154,10 +154,11 @@ TEST(InterfaceColours, ChosenFromThePaletteAndThePaletteShown) {
   }
 }
 
-// The row mapper against the plain per-pixel rule: every plane byte that holds a pixel of the
-// row, padding bits included, is rewritten through the map; bytes past the row's are left alone.
+// The row mapper against the plain per-pixel rule, for rows shorter and longer than its
+// 128-pixel steps: every plane byte that holds a pixel of the row, padding bits included, is
+// rewritten through the map; bytes past the row's are left alone.
 TEST(RowMapper, EveryPixelOfEveryValueGoesThroughTheMap) {
-  constexpr int kBytes = 5;  // room for a byte the rows below do not reach
+  constexpr int kBytes = 40;  // room for bytes the rows below do not reach
   std::mt19937 random(7);
   for (int planes = 1; planes <= 4; ++planes) {
     const int colours = 1 << planes;
@@ -166,7 +167,7 @@ TEST(RowMapper, EveryPixelOfEveryValueGoesThroughTheMap) {
     std::shuffle(shuffled, shuffled + colours, random);
     shuffled[0] = shuffled[colours - 1];  // and two colours mapped to one
     for (const uint8_t* map : {shuffled, identity})
-      for (int width : {1, 7, 13, 32, 33}) {
+      for (int width : {1, 7, 13, 33, 128, 135, 300}) {
         SCOPED_TRACE(testing::Message() << planes << " planes, width " << width);
         std::vector<uint8_t> row(static_cast<size_t>(planes) * kBytes);
         for (uint8_t& byte : row) byte = static_cast<uint8_t>(random());

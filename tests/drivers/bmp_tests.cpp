@@ -222,6 +222,8 @@ TEST_F(Bmp, Rle4Streams) {
       {"a move past the end of the row", 3, 1, {0x01, 0x10, 0x00, 0x02, 0x03, 0x00}, kTsyeBadData,
        {}},
       {"a move out of the picture", 3, 2, {0x00, 0x02, 0x00, 0x03}, kTsyeBadData, {}},
+      {"a move right from a run that filled the padding", 3, 1,
+       {0x08, 0x12, 0x00, 0x02, 0x10, 0x00, 0x04, 0x33, 0x00, 0x01}, kTsyeBadData, {}},
       {"the stream ends inside the picture", 2, 2, {0x02, 0x12, 0x00, 0x00}, kTsyeErrorReading,
        {}},
       {"the stream ends inside a pair", 2, 1, {0x02}, kTsyeErrorReading, {}},

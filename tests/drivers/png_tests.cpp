@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drivers/common/bytes.h"
+#include "drivers/common/packed_rows.h"
 #include "drivers/png/png_driver.h"
 #include "tests/support/corpus.h"
 #include "tests/support/driver_checks.h"
@@ -281,6 +282,33 @@ size_t FindChunk(const std::vector<uint8_t>& file, const char* type) {
     at += 12 + length;
   }
   return 0;
+}
+
+// The 2-bit rows' turn between packed pixels and planes, against the pixel-by-pixel rule, at
+// widths that end inside a byte: planes to pixels and back give the same pixels, and the bits
+// past the last pixel come out clear whatever the packed row holds there.
+TEST_F(Png, TwoBitRowsTurnIntoPlanesAndBack) {
+  std::mt19937 random(3);
+  for (uint32_t width : {1u, 5u, 8u, 13u, 40u}) {
+    SCOPED_TRACE(width);
+    const uint32_t plane_bytes = (width + 7) / 8;
+    std::vector<uint8_t> packed(2 * plane_bytes);
+    for (uint8_t& byte : packed) byte = static_cast<uint8_t>(random());
+    std::vector<uint8_t> planar(2 * plane_bytes, 0xAA), expected(2 * plane_bytes, 0);
+    for (uint32_t x = 0; x < width; ++x) {
+      const int index = packed[x / 4] >> (6 - 2 * (x % 4)) & 3;
+      for (int k = 0; k < 2; ++k)
+        if ((index >> k) & 1)
+          expected[k * plane_bytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    }
+    driver_rows::PackedToPlanar(packed.data(), width, 2, planar.data());
+    EXPECT_EQ(planar, expected);
+    std::vector<uint8_t> back(2 * plane_bytes);
+    driver_rows::PlanarToPairs(planar.data(), width, back.data());
+    for (uint32_t x = 0; x < width; ++x)
+      EXPECT_EQ(back[x / 4] >> (6 - 2 * (x % 4)) & 3, packed[x / 4] >> (6 - 2 * (x % 4)) & 3)
+          << "pixel " << x;
+  }
 }
 
 // Lying and broken files: each gives its result code from both entries, and never a crash, a

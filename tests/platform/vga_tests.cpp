@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "platform/vga.h"
@@ -241,69 +242,163 @@ void FillScreen(uint32_t seed) {
   for (uint32_t i = 0; i < vga::kPlaneBytes; ++i) words[i] = (i + seed) * 2654435761u;
 }
 
-// The one-pass row transfers give what the four single-plane moves give: the same memory, the
-// same registers and latches, at any length (vector blocks and their tails), for planes left
-// out, at the end of the segment and through the write logic when the bit mask is not FFh.
-TEST_F(VgaTest, AllPlaneRowsMatchFourSinglePlaneMoves) {
+// The latches as they stand, stored at `scratch` (< 65536) by a write in write mode 1 (all
+// planes), and read back as one word.
+uint32_t Latches(uint32_t scratch) {
+  const uint8_t map_mask = vga::MapMask(), write_mode = vga::WriteMode();
+  vga::SetMapMask(15);
+  vga::SetWriteMode(1);
+  vga::Write(scratch, 0);
+  vga::SetWriteMode(write_mode);
+  vga::SetMapMask(map_mask);
+  return vga::PlaneWords()[scratch];
+}
+
+// The paths this processor has, narrowest first, each once.
+std::vector<vga::RowPath> AvailableRowPaths() {
+  std::vector<vga::RowPath> paths;
+  for (vga::RowPath asked : {vga::RowPath::kPlain, vga::RowPath::kSse2, vga::RowPath::kSsse3,
+                             vga::RowPath::kAvx2, vga::RowPath::kAvx512}) {
+    const vga::RowPath got = vga::LimitRowPath(asked);
+    if (paths.empty() || paths.back() != got) paths.push_back(got);
+  }
+  return paths;  // the widest is in use again
+}
+
+// The one-pass row and block transfers give what the four single-plane moves give, row by row:
+// the same memory (random rows, every length a screen row has, so every vector step and tail),
+// the same registers and latches, for planes left out, at the end of the segment and through
+// the write logic when the bit mask or the write mode is not plain, on every path the
+// processor has.
+TEST_F(VgaTest, AllPlaneTransfersMatchTheSinglePlaneMoves) {
   struct Case {
     uint32_t offset;
-    size_t count;
-    int planes;  // the first `planes` planes are given
+    size_t count;  // 0: every length from 1 to 80
+    int rows;
+    unsigned planes;  // bit p: plane p is given
     uint8_t bit_mask;
+    uint8_t write_mode;
   };
-  const Case cases[] = {{11 + 80 * 16, 67, 4, 0xFF},
-                        {0, 80, 4, 0xFF},
-                        {5, 15, 4, 0xFF},
-                        {5, 33, 1, 0xFF},
-                        {7, 50, 3, 0xFF},
-                        {65530, 20, 4, 0xFF},
-                        {100, 40, 4, 0x0F},
-                        {200, 0, 4, 0xFF}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "offset " << c.offset << " count " << c.count << " planes "
-                                    << c.planes << " bit mask " << int{c.bit_mask});
-    std::vector<uint8_t> source(4 * 80);
-    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 37 + 11);
-    const uint8_t* planes[4] = {};
-    for (int p = 0; p < c.planes; ++p) planes[p] = source.data() + 80 * p;
+  const Case cases[] = {
+      {11 + 80 * 16, 0, 1, 15, 0xFF, 0},  // the windowed view's first row
+      {3, 0, 1, 15, 0xFF, 0},
+      {11 + 80 * 16, 67, 448, 15, 0xFF, 0},  // the whole windowed view
+      {0, 80, 6, 15, 0xFF, 0},
+      {7, 0, 2, 0b0101, 0xFF, 0},  // planes left out
+      {7, 0, 1, 0b1000, 0xFF, 0},
+      {7, 77, 3, 0b0110, 0xFF, 0},
+      {7, 77, 3, 0, 0xFF, 0},
+      {65536 - 37, 0, 1, 15, 0xFF, 0},  // runs past the end of the segment
+      {65536 - 80 * 3 - 5, 67, 5, 0b1011, 0xFF, 0},
+      {65536 + 40, 33, 2, 15, 0xFF, 0},  // an offset past the segment wraps
+      {100, 40, 3, 15, 0x0F, 0},         // the write logic: bit mask, write mode 2
+      {100, 67, 2, 0b0111, 0xFF, 2},
+  };
+  std::mt19937 random(18);
+  for (vga::RowPath path : AvailableRowPaths()) {
+    vga::LimitRowPath(path);
+    for (const Case& c : cases) {
+      for (size_t count = c.count ? c.count : 1; count <= (c.count ? c.count : 80); ++count) {
+        SCOPED_TRACE(testing::Message()
+                     << "path " << static_cast<int>(path) << " offset " << c.offset << " count "
+                     << count << " rows " << c.rows << " planes " << c.planes << " bit mask "
+                     << int{c.bit_mask} << " write mode " << int{c.write_mode});
+        constexpr size_t kStride = 4 * 80 + 16;
+        std::vector<uint8_t> source(kStride * static_cast<size_t>(c.rows));
+        for (uint8_t& byte : source) byte = static_cast<uint8_t>(random());
+        const uint8_t* planes[4] = {};
+        for (int p = 0; p < 4; ++p)
+          if (c.planes & (1u << p)) planes[p] = source.data() + 80 * p + 1;
+        const uint32_t scratch = (c.offset - 1) & 0xFFFF;  // just before the first row
+        auto row_offset = [&](int r) { return c.offset + static_cast<uint32_t>(r * 80); };
+        auto set_registers = [&] {
+          vga::SetBitMask(c.bit_mask);
+          vga::SetWriteMode(c.write_mode);
+          vga::Read(c.offset + 3);  // latches for the write logic
+        };
 
-    FillScreen(c.offset);
-    vga::SetBitMask(c.bit_mask);
-    vga::Read(c.offset + 3);  // latches for the bit mask
-    for (int p = 0; p < 4; ++p) {
-      vga::SetMapMask(static_cast<uint8_t>(1u << p));
-      if (planes[p]) {
-        vga::WriteBytes(c.offset, planes[p], c.count);
-      } else {
-        vga::FillBytes(c.offset, 0, c.count);
+        FillScreen(c.offset);
+        set_registers();
+        for (int r = 0; r < c.rows; ++r) {
+          for (int p = 0; p < 4; ++p) {
+            vga::SetMapMask(static_cast<uint8_t>(1u << p));
+            if (planes[p]) {
+              vga::WriteBytes(row_offset(r), planes[p] + r * kStride, count);
+            } else {
+              vga::FillBytes(row_offset(r), 0, count);
+            }
+          }
+        }
+        const std::vector<uint32_t> written = Memory();
+        const uint8_t mask_after = vga::MapMask();
+
+        FillScreen(c.offset);
+        set_registers();
+        vga::SetMapMask(15);
+        const uint64_t before_rows = vga::ChangeCount();
+        for (int r = 0; r < c.rows; ++r) {
+          const uint8_t* row[4] = {};
+          for (int p = 0; p < 4; ++p)
+            if (planes[p]) row[p] = planes[p] + r * kStride;
+          vga::WritePlaneRows(row_offset(r), row, count);
+        }
+        EXPECT_EQ(Memory(), written);
+        EXPECT_EQ(vga::MapMask(), mask_after);
+        const uint64_t row_changes = vga::ChangeCount() - before_rows;
+        EXPECT_GE(row_changes, static_cast<uint64_t>(c.rows));
+
+        FillScreen(c.offset);
+        set_registers();
+        vga::SetMapMask(15);
+        const uint64_t before_block = vga::ChangeCount();
+        vga::WritePlaneBlock(c.offset, planes, kStride, count, c.rows);
+        EXPECT_EQ(Memory(), written);
+        EXPECT_EQ(vga::MapMask(), mask_after);
+        EXPECT_EQ(vga::ChangeCount() - before_block, row_changes);
+        vga::SetBitMask(0xFF);
+        vga::SetWriteMode(0);
+
+        // Back again, into rows whose other bytes must keep their values.
+        std::vector<uint8_t> one_by_one(source.size(), 0xAA), by_rows(one_by_one),
+            by_block(one_by_one);
+        auto into = [&](std::vector<uint8_t>& rows, int p) {
+          return (c.planes & (1u << p)) ? rows.data() + 80 * p + 1 : nullptr;
+        };
+        int last = -1;
+        for (int r = 0; r < c.rows; ++r) {
+          for (int p = 0; p < 4; ++p) {
+            if (!into(one_by_one, p)) continue;
+            vga::SetReadMap(static_cast<uint8_t>(p));
+            vga::ReadBytes(row_offset(r), into(one_by_one, p) + r * kStride, count);
+            last = p;
+          }
+        }
+        const uint8_t read_map = vga::ReadMap();
+        const uint32_t latched = Latches(scratch);
+
+        for (int r = 0; r < c.rows; ++r) {
+          vga::SetReadMap(0);
+          uint8_t* row[4] = {};
+          for (int p = 0; p < 4; ++p)
+            if (into(by_rows, p)) row[p] = into(by_rows, p) + r * kStride;
+          vga::ReadPlaneRows(row_offset(r), row, count);
+        }
+        EXPECT_EQ(by_rows, one_by_one);
+        if (last >= 0) {
+          EXPECT_EQ(vga::ReadMap(), read_map);
+          EXPECT_EQ(Latches(scratch), latched);
+        }
+
+        vga::SetReadMap(0);
+        vga::Read(scratch + 1);
+        const uint32_t untouched_latches = Latches(scratch);
+        uint8_t* block_planes[4] = {into(by_block, 0), into(by_block, 1), into(by_block, 2),
+                                    into(by_block, 3)};
+        vga::ReadPlaneBlock(c.offset, block_planes, kStride, count, c.rows);
+        EXPECT_EQ(by_block, one_by_one);
+        EXPECT_EQ(vga::ReadMap(), last >= 0 ? read_map : 0);
+        EXPECT_EQ(Latches(scratch), last >= 0 ? latched : untouched_latches);
       }
-    }
-    const std::vector<uint32_t> written = Memory();
-    const uint8_t mask_after = vga::MapMask();
-
-    FillScreen(c.offset);
-    vga::SetMapMask(15);
-    vga::Read(c.offset + 3);
-    vga::WritePlaneRows(c.offset, planes, c.count);
-    EXPECT_EQ(Memory(), written);
-    EXPECT_EQ(vga::MapMask(), mask_after);
-    vga::SetBitMask(0xFF);
-
-    std::vector<uint8_t> one_by_one(4 * 80, 0xAA), together(4 * 80, 0xAA);
-    uint8_t* into_together[4] = {};
-    for (int p = 0; p < c.planes; ++p) {
-      vga::SetReadMap(static_cast<uint8_t>(p));
-      vga::ReadBytes(c.offset, one_by_one.data() + 80 * p, c.count);
-      into_together[p] = together.data() + 80 * p;
-    }
-    const uint8_t read_map = vga::ReadMap();
-    const uint8_t latched = vga::Read(c.offset + 1);  // what the read leaves is read back below
-    vga::SetReadMap(0);
-    vga::ReadPlaneRows(c.offset, into_together, c.count);
-    EXPECT_EQ(together, one_by_one);
-    if (c.count > 0) {
-      EXPECT_EQ(vga::ReadMap(), read_map);
-      EXPECT_EQ(vga::Read(c.offset + 1), latched);
     }
   }
 }

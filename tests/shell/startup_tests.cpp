@@ -57,6 +57,33 @@ TEST(Startup, NormalStartShowsTheDesktopInMidGreyAndEndsWithTheScript) {
   EXPECT_EQ(screen.At(600, 4), StartupGrey(15)) << "the menu bar in the paper colour";
 }
 
+// The launcher finds the program beside itself however it is named: through a link, a link to a
+// link, a linked folder, or a path relative to where the user is.
+TEST(Startup, TheLauncherStartsTheProgramBesideItself) {
+  namespace fs = std::filesystem;
+  e2e::TempDir work;
+  const std::string launcher = e2e::DistDir() + "/tsye";
+  fs::create_directories(work.File("bin"));
+  fs::create_symlink(launcher, work.File("bin/tsye"));
+  fs::create_symlink(work.File("bin/tsye"), work.File("bin/tsye2"));
+  fs::create_directory_symlink(e2e::DistDir(), work.File("installed"));
+  const std::string relative = fs::relative(launcher, work.path).string();
+  for (const std::string& program :
+       {launcher, work.File("bin/tsye"), work.File("bin/tsye2"), work.File("installed/tsye"),
+        relative, std::string("bin/tsye")}) {
+    SCOPED_TRACE(program);
+    fs::remove(work.File("start.png"));
+    e2e::Run run;
+    run.program = program;
+    run.script = "wait 100\nshot start.png\n";
+    e2e::RunResult result = e2e::RunProgram(run, work.path);
+    EXPECT_EQ(result.status, 0) << result.output;
+    e2e::Screen screen;
+    ASSERT_TRUE(e2e::ReadPng(work.File("start.png"), &screen));
+    EXPECT_EQ(screen.At(320, 240), StartupGrey(7));
+  }
+}
+
 TEST(Startup, AnInstallationThatCannotBeWrittenStillStarts) {
   e2e::TempDir work, installed;
   const std::string resources = installed.File("TSYE.RES");

@@ -1,0 +1,22 @@
+# Fails unless every shared library the ELF file PROGRAM names matches ALLOWED (a regular
+# expression of sonames): each library the dynamic linker loads and relocates is paid for at
+# every start.
+cmake_minimum_required(VERSION 3.20)
+execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${READELF} could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "Shared library: \\[[^]]+\\]" entries "${dynamic}")
+if(NOT entries)
+  message(FATAL_ERROR "${PROGRAM} names no shared library at all: not the file meant?")
+endif()
+set(extra)
+foreach(entry ${entries})
+  string(REGEX REPLACE "Shared library: \\[([^]]+)\\]" "\\1" soname "${entry}")
+  if(NOT soname MATCHES "${ALLOWED}")
+    list(APPEND extra ${soname})
+  endif()
+endforeach()
+if(extra)
+  message(FATAL_ERROR "${PROGRAM} needs ${extra}, beyond ${ALLOWED}")
+endif()
