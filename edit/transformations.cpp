@@ -880,12 +880,12 @@ namespace {
 // is the next lower bit of its byte, or the top bit of the next byte. Pieces of a plane are
 // done from the last down and reach up to kSmudgeReach - 1 bytes past its bytes (the masks
 // are 0 there).
-constexpr int kSmudgeReach = 32;
+constexpr int kSmudgeReach = 64;
 
 struct SmudgeRow {
   const uint8_t* current;
   const uint8_t* above;
-  const uint64_t* column_words;  // the column bits, 4 words of 0 after them
+  const uint64_t* column_words;  // the column bits, 8 words of 0 after them
   const uint64_t* row_words;     // the row bits, likewise
   const uint8_t* pixel_mask;     // the bits of the pixels as stored bytes, 0 after them
   bool first;                    // the first row: nothing comes from above
@@ -949,8 +949,67 @@ __attribute__((target("avx2"))) void SmudgeRowWide(const SmudgeRow& row) {
     }
   }
 }
-const bool kWideVectors = __builtin_cpu_supports("avx2");
-bool g_wide_vectors = true;
+
+#define TSYE_AVX512 __attribute__((target("avx512f,avx512bw")))
+TSYE_AVX512 inline __m512i LoadWidest(const void* at) { return _mm512_loadu_si512(at); }
+
+// RightNeighbours for 64 bytes.
+TSYE_AVX512 inline __m512i RightNeighboursWidest(__m512i bits, __m512i next) {
+  // Each 16-byte lane followed by the next lane's first byte, then each byte's next byte.
+  // (Masked forms with every lane set: the plain ones start from an undefined vector.)
+  const __m512i next_lanes =
+      _mm512_mask_alignr_epi32(bits, static_cast<__mmask16>(0xFFFF), next, bits, 4);
+  const __m512i next_bytes = _mm512_alignr_epi8(next_lanes, bits, 1);
+  // The bits shifted up within their byte, the next byte's top bit below: (a & b) | (~a & c).
+  return _mm512_ternarylogic_epi32(_mm512_set1_epi8(static_cast<char>(0xFE)),
+                                   _mm512_slli_epi16(bits, 1), _mm512_srli_epi16(next_bytes, 7),
+                                   0xCA);
+}
+
+// SmudgeRowWide with 64-byte vectors; x ^ (y & z) and choices in one step each.
+// ~a & b.
+TSYE_AVX512 inline __m512i AndNot(__m512i a, __m512i b) {
+  return _mm512_ternarylogic_epi32(a, b, b, 0x0C);
+}
+
+TSYE_AVX512 void SmudgeRowWidest(const SmudgeRow& row) {
+  const __m512i stored_order = _mm512_set4_epi32(0x08090A0B, 0x0C0D0E0F, 0x00010203, 0x04050607);
+  const __m512i from_above = row.first ? _mm512_setzero_si512() : _mm512_set1_epi8(-1);
+  __m512i next_moved[kPlanes] = {};
+  __m512i next_moves = _mm512_setzero_si512();
+  for (int piece = (row.bytes + 63) / 64 - 1; piece >= 0; --piece) {
+    const __m512i stays =
+        _mm512_shuffle_epi8(LoadWidest(row.column_words + 8 * piece), stored_order);
+    const __m512i rows = _mm512_shuffle_epi8(LoadWidest(row.row_words + 8 * piece), stored_order);
+    const __m512i pixels = LoadWidest(row.pixel_mask + 64 * piece);
+    const __m512i up = AndNot(rows, pixels);
+    const __m512i moved_up = _mm512_and_si512(up, from_above);
+    const __m512i own_up = _mm512_and_si512(stays, moved_up);
+    // On the first row a pixel taken from above is not drawn.
+    __m512i moves = AndNot(stays, pixels);
+    if (row.first) moves = AndNot(up, moves);
+    const __m512i left = RightNeighboursWidest(moves, next_moves);
+    next_moves = moves;
+#pragma GCC unroll 4
+    for (int plane = 0; plane < kPlanes; ++plane) {
+      const size_t at = static_cast<size_t>(plane) * row.bytes + 64 * piece;
+      const __m512i here = LoadWidest(row.current + at);
+      const __m512i change = _mm512_xor_si512(here, LoadWidest(row.above + at));
+      const __m512i own = _mm512_ternarylogic_epi32(here, change, own_up, 0x78);
+      const __m512i moved = _mm512_ternarylogic_epi32(here, change, moved_up, 0x78);
+      const __m512i arriving = RightNeighboursWidest(moved, next_moved[plane]);
+      _mm512_storeu_si512(row.target + at, _mm512_ternarylogic_epi32(left, arriving, own, 0xCA));
+      next_moved[plane] = moved;
+    }
+  }
+}
+#undef TSYE_AVX512
+
+const int kWidestVectorBytes =
+    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 64
+    : __builtin_cpu_supports("avx2")                                        ? 32
+                                                                            : 16;
+int g_vector_bytes = 64;
 #endif
 
 void SmudgeRowNarrow(const SmudgeRow& row) {
@@ -1018,11 +1077,11 @@ void SmudgeRowNarrow(const SmudgeRow& row) {
 
 }  // namespace
 
-void UseWideVectors(bool wide) {
+void LimitVectorBytes(int bytes) {
 #if TSYE_EDIT_X86_PATHS
-  g_wide_vectors = wide;
+  g_vector_bytes = bytes;
 #else
-  (void)wide;
+  (void)bytes;
 #endif
 }
 
@@ -1050,8 +1109,8 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   // The masks as stored bytes and the bits of the pixels; zero past the words.
   const uint32_t mask_bytes = 8 * static_cast<uint32_t>(words) + kSmudgeReach;
   auto* byte_masks = static_cast<uint8_t*>(farheap::AllocateZeroed(4, mask_bytes));
-  // The generator's words, 4 words of 0 after each kind.
-  const auto word_room = static_cast<uint32_t>(words) + 4;
+  // The generator's words, 8 words of 0 after each kind.
+  const auto word_room = static_cast<uint32_t>(words) + 8;
   auto* random_words = static_cast<uint64_t*>(farheap::AllocateZeroed(2 * word_room, 8));
   RandomRows random;
   if (!memory || !byte_masks || !random_words || !random.Start(g_random, w)) {
@@ -1082,11 +1141,15 @@ bool Smudge(ImageBuffer* source, ImageBuffer* result) {
   const auto reach_inside = [&](int y) {
     return static_cast<size_t>(y) * stride + planes_bytes + kSmudgeReach <= h * stride;
   };
-  void (*const smudge_row)(const SmudgeRow&) =
+  void (*smudge_row)(const SmudgeRow&) = SmudgeRowNarrow;
 #if TSYE_EDIT_X86_PATHS
-      kWideVectors && g_wide_vectors ? SmudgeRowWide :
+  const int vector_bytes = std::min(kWidestVectorBytes, g_vector_bytes);
+  if (vector_bytes >= 64) {
+    smudge_row = SmudgeRowWidest;
+  } else if (vector_bytes >= 32) {
+    smudge_row = SmudgeRowWide;
+  }
 #endif
-                                     SmudgeRowNarrow;
   const uint8_t* current = nullptr;
   int next_spare = 0;
   for (int y = 0; y < h; ++y) {

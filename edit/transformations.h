@@ -34,9 +34,9 @@ bool MirrorRows(ImageBuffer* picture);
 // `result` is width x fx by height x fy, truncated; nearest neighbours.
 int Scale(ImageBuffer* source, ImageBuffer* result, double fx, double fy);
 
-// For the tests: false keeps the computations to 16-byte vectors where the processor has
-// wider ones (true, the default, uses them).
-void UseWideVectors(bool wide);
+// For the tests: the computations use vectors of at most `bytes` bytes (64, 32 or 16; the
+// default is the widest the processor has).
+void LimitVectorBytes(int bytes);
 
 // Smudge's generator, never reseeded by the program: its state, and its next bit as Smudge
 // draws it (per pixel first the column bit, then the row bit). For replaying a smudge.

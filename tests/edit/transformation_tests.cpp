@@ -227,14 +227,14 @@ TEST_P(TransformationComputations, ScalePicksTheNearestSourcePixels) {
 
 TEST_P(TransformationComputations, SmudgeMovesPixelsAsItsRandomBitsSay) {
   SetSmudgeGeneratorState(0x2545F491u);
-  // Each size by the widest vectors the processor has and by 16-byte ones.
-  struct WideAgain {
-    ~WideAgain() { UseWideVectors(true); }
-  } wide_again;
-  for (const bool wide : {true, false}) {
-    UseWideVectors(wide);
+  // Each size by vectors of 64, 32 and 16 bytes, as far as the processor has them.
+  struct WidestAgain {
+    ~WidestAgain() { LimitVectorBytes(64); }
+  } widest_again;
+  for (const int vector_bytes : {64, 32, 16}) {
+    LimitVectorBytes(vector_bytes);
     for (const Size size : kSizes) {
-      SCOPED_TRACE(Named(size) + (wide ? "" : ", 16-byte vectors"));
+      SCOPED_TRACE(Named(size) + ", vectors of up to " + std::to_string(vector_bytes) + " bytes");
       Case c;
       if (!Start(size, size.width, size.height, &c)) return;
       ImageBuffer *source = c.source, *result = c.result;
