@@ -1,7 +1,9 @@
 #include "platform/cpu_features.h"
 
 #if defined(__x86_64__) || defined(__i386__)
-#if __has_include(<sys/platform/x86.h>)
+// The C library's header is written in C (its _Bool is a GCC extension in C++), so clang
+// builds probe the processor themselves.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
 #include <sys/platform/x86.h>
 #define TSYE_ASK_C_LIBRARY 1
 #else
