@@ -14,7 +14,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// Paths for SSSE3 and AVX2, chosen when the program starts by what the processor has.
+// Paths for SSSE3, AVX2 and AVX-512, chosen when the program starts by what the processor has.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TSYE_EDIT_X86_PATHS 1
 #include <immintrin.h>
@@ -27,6 +27,7 @@
 #include "canvas/transfers.h"
 #include "colour/settings_dialog.h"
 #include "imagestore/image_store.h"
+#include "platform/cpu_features.h"
 #include "platform/farheap.h"
 #include "shell/program_state.h"
 #include "ui/alerts.h"
@@ -40,7 +41,7 @@ constexpr uint16_t kErrorAllocatingMemory = 7;
 constexpr int kPlanes = 4;  // capture buffers
 
 #if TSYE_EDIT_X86_PATHS
-const bool kShuffles = __builtin_cpu_supports("ssse3");
+const bool kShuffles = cpu_features::HasSsse3();
 #endif
 
 // Smudge's generator: a 32-bit xorshift whose top bit after each step is one random bit.
@@ -1005,10 +1006,11 @@ TSYE_AVX512 void SmudgeRowWidest(const SmudgeRow& row) {
 }
 #undef TSYE_AVX512
 
-const int kWidestVectorBytes =
-    __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") ? 64
-    : __builtin_cpu_supports("avx2")                                        ? 32
-                                                                            : 16;
+// (The 64-byte path needs only AVX-512 Foundation and Byte and Word; the processors that have
+// them without VBMI take the 32-byte path.)
+const int kWidestVectorBytes = cpu_features::HasAvx512Vbmi() ? 64
+                               : cpu_features::HasAvx2()     ? 32
+                                                             : 16;
 int g_vector_bytes = 64;
 #endif
 
