@@ -27,6 +27,7 @@
 //
 // SDL itself is loaded when the window opens (sdl_library.h).
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -883,7 +884,12 @@ bool OpenScreen() {
     return false;
   }
   const char* driver = sdl.GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "x11") == 0) SetX11ConnectionLossHandler(DisplayLost);
+  if (driver && std::strcmp(driver, "x11") == 0) {
+    SetX11ConnectionLossHandler(DisplayLost);
+    // A write to a server that went away must come back as an error for the X library to
+    // report through the handler, not end the process unannounced.
+    signal(SIGPIPE, SIG_IGN);
+  }
   const int scale = ChooseScale();
   sdl.SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,

@@ -301,7 +301,9 @@ TEST_F(WindowTest, ALostDisplayEndsTheProgramWithAMessage) {
   xvfb_.Shut();
   ASSERT_TRUE(WaitUntil([&] { return !Running(); })) << "still running after its display went";
   pid_ = -1;
-  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1);
+  EXPECT_TRUE(WIFEXITED(status_) && WEXITSTATUS(status_) == 1)
+      << (WIFSIGNALED(status_) ? "ended by signal " + std::to_string(WTERMSIG(status_))
+                               : "status " + std::to_string(WEXITSTATUS(status_)));
   EXPECT_NE(ProgramOutput().find("The connection to the display was lost; the program ends."),
             std::string::npos)
       << ProgramOutput();
