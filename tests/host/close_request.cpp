@@ -5,11 +5,10 @@
 
 #include <X11/Xlib.h>
 
-bool DisplayAnswers(const char* display_name) {
-  Display* display = XOpenDisplay(display_name);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
+void* ConnectToDisplay(const char* display_name) { return XOpenDisplay(display_name); }
+
+void Disconnect(void* connection) {
+  if (connection) XCloseDisplay(static_cast<Display*>(connection));
 }
 
 bool SendCloseRequest(const char* display_name, unsigned long window) {

@@ -76,6 +76,11 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& directory,
 
 // An X server of its own for each test. A server that reports no display, dies or does not
 // answer is replaced, so a test only gets a display that a client can connect to.
+//
+// An X server resets when its last client leaves and drops every connection it has accepted
+// but not yet set up, so a program connecting just as an xdotool poll disconnects would find
+// no display. The server is told not to reset, and the test holds a connection of its own for
+// the server's life as well.
 class Xvfb {
  public:
   Xvfb() {
@@ -93,8 +98,15 @@ class Xvfb {
   Xvfb& operator=(const Xvfb&) = delete;
   const std::string& display() const { return display_; }
 
+  bool Running() {
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) != 0) pid_ = -1;
+    return pid_ > 0;
+  }
+
   // Ends the server, as closing an X session does.
   void Shut() {
+    Disconnect(held_);
+    held_ = nullptr;
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -115,7 +127,7 @@ class Xvfb {
       dup2(null, STDERR_FILENO);
       const std::string fd = std::to_string(fds[1]);
       execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2000x1500x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
+             "tcp", "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -135,13 +147,15 @@ class Xvfb {
         pid_ = -1;
         return false;
       }
-      if (DisplayAnswers(display.c_str())) return true;
+      held_ = ConnectToDisplay(display.c_str());
+      if (held_) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
   }
 
   pid_t pid_ = -1;
+  void* held_ = nullptr;
   std::string display_;
 };
 
@@ -184,8 +198,8 @@ class WindowTest : public ::testing::Test {
       std::string found = X("xdotool search --pid " + std::to_string(pid_) + " --classname TSYE");
       window_ = found.substr(0, found.find('\n'));
       return !window_.empty() && Title().find(named) != std::string::npos;
-    })) << "no window named after the picture; the program said: "
-        << ProgramOutput();
+    })) << "no window named after the picture (the X server "
+        << (xvfb_.Running() ? "runs" : "has ended") << "); the program said: " << ProgramOutput();
     // At the screen's corner, so that a grown window stays on the screen `import` captures.
     X("xdotool windowmove " + window_ + " 0 0");
   }
