@@ -178,6 +178,18 @@ TEST(Transformations, QuarterTurnsAndHalfTurnsGiveThePictureBackInEveryMemory) {
   }
 }
 
+TEST(Transformations, APastedSelectionTurnsWhereItFloats) {
+  // Paste puts the selection at the drawing area's top-left corner; a quarter turn there keeps
+  // that corner, its pixel (y, 60 - x) the source's (x, y).
+  Picture run(Drag(200, 150, 260, 190) + kCopy + kDrop + kPaste + kRotate90 + "shot turned.png\n");
+  const e2e::Screen turned = run.Shot("turned.png");
+  EXPECT_TRUE(
+      Everywhere(kAreaLeft + 1, kAreaTop + 1, kAreaLeft + 39, kAreaTop + 59, [&](int x, int y) {
+        return turned.At(x, y) ==
+               run.Before().At(200 + (60 - (y - kAreaTop)), 150 + (x - kAreaLeft));
+      }));
+}
+
 // The "Set scale factor" dialog: the horizontal field cleared and typed, clicked again so that
 // both factors follow it, and Ok.
 std::string ScaleBy(const std::string& factor) {
@@ -213,6 +225,16 @@ TEST(Transformations, ScaleFactorsOutsideTheRangeAreABadValue) {
               "shot bad.png\nkey Enter\nwait 50\nkey Enter\nwait 50\n" + kDrop +
               "shot after.png\n");
   EXPECT_FALSE(Same(run.Shot("bad.png"), run.Before(), 100, 60, 340, 140)) << "a message";
+  EXPECT_TRUE(
+      Same(run.Shot("after.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
+}
+
+TEST(Transformations, AScaleToASinglePixelColumnKeepsTheSelection) {
+  // 15 x 15 by 0.1 would be 1 x 1, too narrow to float: refused with a message, the selection
+  // floats on as it was and drops back into place.
+  Picture run(Drag(200, 150, 214, 164) + ScaleBy("0.1") + "shot refused.png\nkey Enter\nwait 50\n" +
+              kDrop + "shot after.png\n");
+  EXPECT_FALSE(Same(run.Shot("refused.png"), run.Before(), 100, 60, 340, 140)) << "a message";
   EXPECT_TRUE(
       Same(run.Shot("after.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
 }
