@@ -501,6 +501,32 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
   }
 }
 
+// "Yes, save the changes" with a write that fails (a folder holds the file's name): the error
+// is shown and the picture stays, with its changes, so that it can be saved elsewhere.
+TEST(Documents, ASaveThatFailsBeforeCloseOrQuitKeepsThePicture) {
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {{"close", "key alt+z\n"}, {"quit", "key alt+q\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    std::filesystem::create_directory(session.File("PIC.PCX"));
+    e2e::RunResult result = session.Run(
+        "wait 100\n" + kNew + "click 300 200\nwait 50\n" + c.command +
+        "wait 50\nkey Enter\nwait 50\n" + Choose("PIC") + "shot overwrite.png\nkey Enter\n" +
+        "wait 200\nshot failed.png\nkey Enter\nwait 100\nshot after.png\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("overwrite.png"), kAlertX, 92, "Overwrite existing file?"));
+    EXPECT_TRUE(ShowsText(session.Shot("failed.png"), kAlertX, 90, "Error creating file"));
+    ASSERT_TRUE(session.Exists("after.png")) << "the program goes on";
+    const e2e::Screen after = session.Shot("after.png");
+    EXPECT_EQ(after.At(400, 300), kWhite) << "the picture is still open";
+    EXPECT_TRUE(std::filesystem::is_directory(session.File("PIC.PCX")));
+  }
+}
+
 TEST(Documents, SaveWritesThroughALinkAndKeepsTheFilesModeAndOtherName) {
   namespace fs = std::filesystem;
   Session session;
