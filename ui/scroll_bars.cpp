@@ -94,18 +94,21 @@ void ValueMayHaveChanged(ScrollBar* bar) {
   watch.observer(bar, watch.context);
 }
 
-// After a forward step the value is read back from where the thumb was put. That place can
-// stand for less than the stepped value (a thumb that has not left the start of the track reads
-// as the minimum, a rounded quotient one below), so the stepped value is kept then.
-void DeriveValueKeepingStep(ScrollBar* bar) {
-  const int16_t stepped = bar->value;
-  DeriveValue(bar);
-  if (bar->value < stepped) bar->value = stepped;
-}
-
 void LimitDerivedValue(ScrollBar* bar) {
   if (bar->value < 0) bar->value = 0;
   if (bar->value > bar->maximum) bar->value = bar->maximum;
+}
+
+// After a forward step the value is read back from where the thumb was put. That place can
+// stand for less than the stepped value (a thumb that has not left the start of the track reads
+// as the minimum, a rounded quotient one below), so the stepped value is kept then. It can also
+// stand for more than the maximum (a thumb dragged to one pixel short of the track's end), so
+// the value read back is limited as after a drag.
+void DeriveValueKeepingStep(ScrollBar* bar) {
+  const int16_t stepped = bar->value;
+  DeriveValue(bar);
+  LimitDerivedValue(bar);
+  if (bar->value < stepped) bar->value = stepped;
 }
 
 // One arrow held down: a step at once, the next after 250 ms, then one every 25 ms, while the

@@ -304,6 +304,25 @@ TEST_F(ScrollBarTest, DraggingTheThumbReachesTheMaximumAndTheMinimum) {
   EXPECT_EQ(bar.thumb.top, bar.track.top + 1);
 }
 
+// A thumb dragged to one pixel short of the track's end stands for more than the maximum
+// (offset 153 of travel 152 reads as trunc(255 / (152 / 153)) = 256). A down-arrow click
+// there reads the value back from the same place: it stays the maximum, as after the drag.
+TEST_F(ScrollBarTest, ADownArrowClickAfterADragStaysAtTheMaximum) {
+  AddBar(255, 100);
+  const int grab = bar.thumb.top + 8 - kY;
+  const int short_of_end = bar.track.top + 153 - bar.thumb.top;
+  Drag(At(grab), {At(grab + short_of_end)});
+  Track(At(grab));
+  ASSERT_EQ(bar.thumb.bottom, bar.track.bottom - 1);
+  ASSERT_EQ(bar.value, 255);
+
+  host = TimedHost{};
+  host.watched = &bar;
+  Hold(At(kLength - 7), 100);
+  Track(At(kLength - 7));
+  EXPECT_EQ(bar.value, 255);
+}
+
 TEST_F(ScrollBarTest, AMovementThatWouldPushTheThumbPastAnEdgeIsIgnored) {
   // At the minimum the thumb starts directly after the track's start: one pixel up is refused,
   // but the pointer's new place is remembered, so five down from there moves it by five.
