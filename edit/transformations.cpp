@@ -388,10 +388,13 @@ bool Place(int width, int height, Point* place) {
 }
 
 // The old selection's place shows what was under it again; the new picture floats at `place`.
+// Without memory for its save-under it stays on the screen there instead, as a dragged
+// selection does, since the old selection's pixels are gone by then.
 void FinishResize(ImageBuffer* result, Point place) {
   LiftFloatingSelection();
   if (!MakeFloatingSelection(result, place.x, place.y, place.x + result->width - 1,
                              place.y + result->height - 1)) {
+    StampPicture(result, place.x, place.y);
     FreePicture(result);
     ShowError(kErrorAllocatingMemory);
     return;

@@ -239,6 +239,41 @@ TEST(Transformations, AScaleToASinglePixelColumnKeepsTheSelection) {
       Same(run.Shot("after.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
 }
 
+TEST(Transformations, AScaleNeverLosesTheSelectionWhateverTheMemory) {
+  // 250 x 200 doubled: in some of these amounts of memory the result is computed but its new
+  // save-under cannot be had after the old selection was lifted. The picture then stays on the
+  // screen where it would have floated, and the items that need a selection are disabled;
+  // otherwise the scale floats or is refused and the selection drops back in place.
+  const std::string menu = "click 150 4\nwait 30\nshot menu.png\nclick 40 400\nwait 30\n";
+  const std::string script = "click 150 4\nwait 30\nshot menu0.png\nclick 40 400\nwait 30\n" +
+                             Drag(100, 50, 349, 249) + ScaleBy("2.0") + "key Enter\nwait 50\n" +
+                             menu + kDrop + "shot after.png\n";
+  int stamped = 0;
+  for (int kb = 300; kb <= 500; kb += 10) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    e2e::TempDir dir;
+    std::filesystem::copy_file(std::string(TSYE_CORPUS_DIR) + "/pcx/P4VGA.PCX",
+                               dir.File("P4VGA.PCX"));
+    e2e::Run run;
+    run.arguments = {"P4VGA.PCX", "/DOS"};
+    run.environment = {{"TSYE_DOS_KB", std::to_string(kb)}};
+    run.script = "wait 3000\nshot before.png\n" + script;
+    ASSERT_EQ(e2e::RunProgram(run, dir.path).status, 0);
+    e2e::Screen before, after, menu0, menu_after;
+    ASSERT_TRUE(e2e::ReadPng(dir.File("before.png"), &before));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("after.png"), &after));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("menu0.png"), &menu0));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("menu.png"), &menu_after));
+    const bool unchanged = Same(after, before, 100, 50, 599, 449);
+    const bool scaled = Everywhere(100, 50, 599, 449, [&](int x, int y) {
+      return after.At(x, y) == before.At(100 + (x - 100) / 2, 50 + (y - 50) / 2);
+    });
+    EXPECT_TRUE(unchanged || scaled);
+    if (scaled && Same(menu_after, menu0, 144, 12, 247, 150)) ++stamped;
+  }
+  EXPECT_GT(stamped, 0) << "no amount of memory ran out just for the new selection";
+}
+
 TEST(Transformations, SmudgeMovesNoPixelMoreThanOneColumnLeftOrOneRowDown) {
   Picture run(Drag(200, 150, 299, 229) + kSmudge + "shot smudged.png\n");
   const e2e::Screen smudged = run.Shot("smudged.png");
