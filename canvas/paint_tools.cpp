@@ -101,6 +101,23 @@ void ReadPictureUnderBrush(int px, int py, const BrushShape& brush, uint8_t* ima
   }
 }
 
+// A brush wider or taller than the drawing area (a picture smaller than the brush) has an empty
+// clamp rectangle, and ClampPoint then pins every stamp at R - columns (or B - rows), with its
+// first columns (or rows) left of (or above) the drawing area. Those columns and rows are taken
+// out of the shape, so that the stamps and the reverted pixels stay inside the drawing area and
+// the menu bar and the desktop around a small picture are never painted on. A brush that fits
+// keeps every pixel.
+BrushShape KeptInside(BrushShape brush, const Rect& area) {
+  const int outside_columns = brush.columns - (area.right - area.left);
+  const int outside_rows = brush.rows - (area.bottom - area.top);
+  if (outside_columns > 0) {
+    const auto kept = static_cast<uint16_t>(0xFFFFu >> std::min(outside_columns, kMaxBrushSide));
+    for (uint16_t& row : brush.bits) row &= kept;
+  }
+  for (int i = 0; i < std::min(outside_rows, kMaxBrushSide); ++i) brush.bits[i] = 0;
+  return brush;
+}
+
 // The brush's outside as a monochrome picture (1 outside the shape, 0 inside).
 void OutsideOfBrush(const BrushShape& brush, uint8_t* picture) {
   const int bytes = (brush.columns + 8) / 8;
@@ -164,7 +181,7 @@ Rect BrushClampRect(const BrushShape& brush) {
 }
 
 void RunBrushTool(Point press, uint16_t buttons) {
-  const BrushShape brush = CurrentBrush();
+  const BrushShape brush = KeptInside(CurrentBrush(), CanvasDrawingArea());
   const Rect clamp = BrushClampRect(brush);
   const int colour = PressColour(buttons);
   Point anchor = press;
@@ -245,7 +262,7 @@ void RunEraserTool(Point press, uint16_t buttons) {
 }
 
 void RunRevertBrushTool(Point press, uint16_t buttons) {
-  const BrushShape brush = CurrentBrush();
+  const BrushShape brush = KeptInside(CurrentBrush(), CanvasDrawingArea());
   const unsigned image_bytes = imagesize(0, 0, kMaxBrushSide, kMaxBrushSide);
   auto* image = static_cast<uint8_t*>(farheap::Allocate(image_bytes));
   if (!image) {

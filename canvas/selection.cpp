@@ -276,6 +276,8 @@ void RedisplayFloatingSelection() {
 
 void LiftFloatingSelection() {
   if (!state.active) return;
+  MarkGroupA(kMarkDisabled);
+  MarkGroupB(kMarkDisabled);
   HidePointer();
   ToggleFrame();
   DrawImage(state.save_at.x, state.save_at.y, state.save_under, kDrawReplace);
@@ -283,6 +285,14 @@ void LiftFloatingSelection() {
   state.picture = ReleaseBuffer(state.picture);
   state.save_under = ReleaseBuffer(state.save_under);
   state.active = false;
+}
+
+void StampPicture(ImageBuffer* picture, int x, int y) {
+  const int mode = (keyboard::ShiftState() & kCtrl) ? kDrawAnd : kDrawReplace;
+  HidePointer();
+  DrawImage(x, y, picture, mode);
+  ShowPointer();
+  MarkPendingDrawing();
 }
 
 void DropFloatingSelection() {

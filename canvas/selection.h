@@ -40,8 +40,11 @@ void ReplaceFloatingSelectionPicture(ImageBuffer* picture);
 // The picture drawn again at its place by the combine rule, inside its frame.
 void RedisplayFloatingSelection();
 // Removes the selection without drawing it: the frame goes, its place shows the save-under
-// again, and the picture and save-under are freed.
+// again, the picture and save-under are freed and the items that need a selection disabled.
 void LiftFloatingSelection();
+// Draws a picture that could not be made a floating selection at (x, y) by the combine rule,
+// as pending drawing, so that its pixels stay on the screen; the picture remains the caller's.
+void StampPicture(ImageBuffer* picture, int x, int y);
 
 // The marquee and the lasso, run by the tool dispatch after it stored the canvas: a press on
 // the canvas lifts a rectangle (an outline) off the screen as a floating selection.

@@ -17,6 +17,7 @@
 #include "ui/icons.h"
 #include "ui/input.h"
 #include "ui/menu.h"
+#include "ui/message_table.h"
 
 uint8_t* g_tool_icons[kToolCount] = {};
 
@@ -204,7 +205,7 @@ void BuildToolsMenu() {
   menu->kind = kGridMenu;
   menu->columns = kPaletteColumns;
   menu->rows = kToolCount / kPaletteColumns;
-  std::strncpy(menu->title, " Tools", kMenuTitleBytes - 1);
+  std::strncpy(menu->title, MessageText(kMsgToolsTitle), kMenuTitleBytes - 1);
   for (int i = 0; i < kToolCount; ++i) {
     state.tools_cells[i] = MenuIcon{1, 0, nullptr, g_tool_icons[i]};
     MenuItem& item = menu->items[i];

@@ -18,9 +18,6 @@
 
 namespace {
 
-// Commands whose owners are not part of the program yet: they keep their items, marks and hot
-// keys and do nothing when chosen.
-
 // The commands that exist, under the menu's handler form.
 bool ClipboardViewer(uint16_t) { return ShowClipboard(); }
 bool Cut(uint16_t) { return CutSelection(); }

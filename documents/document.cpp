@@ -267,9 +267,11 @@ bool FinishOpening(const char* extension) {
 
 // --- Saving ----------------------------------------------------------------------------------
 
-// A save in progress: the picture the row source hands out.
+// A save in progress: the picture the row source hands out; whether the last write the
+// program attempted reported an error.
 struct State {
   ImageBuffer* rows_of = nullptr;
+  bool write_failed = false;
 };
 State state;
 // What the source hands out for a row the picture cannot deliver: the widest row there is.
@@ -281,13 +283,17 @@ const uint8_t* PictureRowSource(uint16_t row_number) {
 }
 
 // Close's and Quit's answer "Yes": Save as for an untitled picture, otherwise Save and, when
-// it wrote nothing, Save as.
-void SaveBeforeLeaving() {
+// it wrote nothing, Save as. False when a write was made and failed: the changes exist only
+// in the picture then, so the caller keeps it. A name declined or not given is the user's
+// choice and goes on.
+bool SaveBeforeLeaving() {
+  state.write_failed = false;
   if (g_document.name[0] == '\0') {
     SaveDocumentAs();
   } else if (SaveDocument() == 0) {
     SaveDocumentAs();
   }
+  return !state.write_failed;
 }
 
 }  // namespace
@@ -414,6 +420,7 @@ int SaveDocument() {
   state.rows_of = picture;
   const uint16_t result = SavePictureFile(path, info, PictureRowSource);
   state.rows_of = nullptr;
+  state.write_failed = result != 0;
   if (result != 0) {
     ShowError(result);
   } else {
@@ -447,7 +454,7 @@ bool CloseDocument() {
   if (g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgClosing));
     if (answer == kAnswerStay) return false;
-    if (answer == kAnswerSave) SaveBeforeLeaving();
+    if (answer == kAnswerSave && !SaveBeforeLeaving()) return false;
   }
   TearDownDocument();
   return true;
@@ -457,7 +464,7 @@ bool QuitProgram() {
   if (g_document_open && g_modified) {
     const int answer = AskSaveChanges(MessageText(kMsgQuitting));
     if (answer == kAnswerStay) return false;
-    if (answer == kAnswerSave) SaveBeforeLeaving();
+    if (answer == kAnswerSave && !SaveBeforeLeaving()) return false;
     g_running = 0;
     return true;
   }

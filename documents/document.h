@@ -33,6 +33,8 @@ bool OpenNamedFile(const char* name);
 // 1 when a write was attempted, 0 when none was (no document, untitled, overwrite declined).
 int SaveDocument();
 bool SaveDocumentAs();
+// Close and Quit ask before changes are lost; when the user answers "Yes" and the write then
+// fails, they stop there and the picture stays open.
 bool CloseDocument();
 // Clears g_running after the questions (unless the user cancels).
 bool QuitProgram();

@@ -367,7 +367,8 @@ bool ChangeRows(ImageBuffer* picture, Change change) {
 
 // The top-left corner of a new width x height result: moved left (up) when it would reach
 // the drawing area's right (bottom) edge. False ("Area too large" shown) when it then does not
-// fit inside.
+// fit inside; a result on the area's left or top edge does, so that a selection just pasted
+// into the area's corner can be turned and scaled where it floats.
 bool Place(int width, int height, Point* place) {
   const Rect area = CanvasDrawingArea();
   const Rect rect = FloatingSelectionRect();
@@ -378,7 +379,7 @@ bool Place(int width, int height, Point* place) {
   if (static_cast<uint16_t>(top + height) >= static_cast<uint16_t>(area.bottom)) {
     top = area.bottom - 1 - height;
   }
-  if (left <= area.left || top <= area.top) {
+  if (left < area.left || top < area.top) {
     ShowMessage(MessageText(kMsgAreaTooLarge));
     return false;
   }
@@ -387,10 +388,13 @@ bool Place(int width, int height, Point* place) {
 }
 
 // The old selection's place shows what was under it again; the new picture floats at `place`.
+// Without memory for its save-under it stays on the screen there instead, as a dragged
+// selection does, since the old selection's pixels are gone by then.
 void FinishResize(ImageBuffer* result, Point place) {
   LiftFloatingSelection();
   if (!MakeFloatingSelection(result, place.x, place.y, place.x + result->width - 1,
                              place.y + result->height - 1)) {
+    StampPicture(result, place.x, place.y);
     FreePicture(result);
     ShowError(kErrorAllocatingMemory);
     return;
@@ -1470,7 +1474,9 @@ bool ScaleSelection() {
   if (!AskScaleFactors(&fx, &fy)) return false;
   const auto new_width = static_cast<int>(source->width * fx);
   const auto new_height = static_cast<int>(source->height * fy);
-  if (new_width <= 0 || new_height <= 0 || new_width > 0xFFFF || new_height > 0xFFFF) {
+  // A result under two pixels wide or tall could not float (its corners would make no proper
+  // rectangle), and the selection would be gone by the time that shows: refused beforehand.
+  if (new_width < 2 || new_height < 2 || new_width > 0xFFFF || new_height > 0xFFFF) {
     ShowError(kErrorAllocatingMemory);
     return false;
   }

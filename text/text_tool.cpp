@@ -166,8 +166,9 @@ bool TextToolKey() {
       ReleaseSavedBackground();
     }
     const int right = state.position.x + width, bottom = state.position.y + height;
+    // imagesize answers 0xFFFF for a rectangle that cannot be grabbed in one image.
     const unsigned size = imagesize(state.position.x, state.position.y, right, bottom);
-    state.saved = size ? static_cast<uint8_t*>(farheap::Allocate(size)) : nullptr;
+    state.saved = size != 0xFFFFu ? static_cast<uint8_t*>(farheap::Allocate(size)) : nullptr;
     if (state.saved) {
       getimage(state.position.x, state.position.y, right, bottom, state.saved);
       DrawString(state.text, state.length, *font, state.position.x, state.position.y, state.colour);

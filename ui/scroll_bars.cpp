@@ -94,26 +94,33 @@ void ValueMayHaveChanged(ScrollBar* bar) {
   watch.observer(bar, watch.context);
 }
 
-// After a forward step the value is read back from where the thumb was put. That place can
-// stand for less than the stepped value (a thumb that has not left the start of the track reads
-// as the minimum, a rounded quotient one below), so the stepped value is kept then.
-void DeriveValueKeepingStep(ScrollBar* bar) {
-  const int16_t stepped = bar->value;
-  DeriveValue(bar);
-  if (bar->value < stepped) bar->value = stepped;
-}
-
 void LimitDerivedValue(ScrollBar* bar) {
   if (bar->value < 0) bar->value = 0;
   if (bar->value > bar->maximum) bar->value = bar->maximum;
 }
 
+// After a forward step the value is read back from where the thumb was put. That place can
+// stand for less than the stepped value (a thumb that has not left the start of the track reads
+// as the minimum, a rounded quotient one below), so the stepped value is kept then. It can also
+// stand for more than the maximum (a thumb dragged to one pixel short of the track's end), so
+// the value read back is limited as after a drag.
+void DeriveValueKeepingStep(ScrollBar* bar) {
+  const int16_t stepped = bar->value;
+  DeriveValue(bar);
+  LimitDerivedValue(bar);
+  if (bar->value < stepped) bar->value = stepped;
+}
+
 // One arrow held down: a step at once, the next after 250 ms, then one every 25 ms, while the
 // value can move, a button is down and the pointer stays on the arrow. The press that started
 // the tracking was on the arrow, so it steps once even when the button is already up again.
+// Each pause is counted from when the previous step was due, so that the time the pointer
+// query and the drawing take (a window's host may rest in every query) does not stretch the
+// rhythm; a step that comes late is not followed by a burst of steps catching up.
 void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
   InvertRect(arrow);
   uint32_t pause = kFirstRepeatMs;
+  uint32_t due = timer::ClockMs();  // the first step is due at once
   Point point;
   for (bool first = true;; first = false) {
     bool can_move = step < 0 ? bar->value > bar->minimum : bar->value < bar->maximum - 1;
@@ -125,7 +132,14 @@ void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
     DrawThumb(bar);
     ValueMayHaveChanged(bar);
     if (!held) break;
-    timer::Delay(pause);
+    const uint32_t now = timer::ClockMs();
+    due += pause;
+    const auto ahead = static_cast<int32_t>(due - now);
+    if (ahead > 0) {
+      timer::Delay(static_cast<uint32_t>(ahead));
+    } else {
+      due = now;
+    }
     pause = kRepeatMs;
   }
   InvertRect(arrow);

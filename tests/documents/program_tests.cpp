@@ -501,6 +501,49 @@ TEST(Documents, QuitWithChangesAsksAndEscAnswersNo) {
   }
 }
 
+// A new picture of any number of colours is white, and the left button draws in black on it
+// (the filled box tool, its palette icon at (28, 100)).
+TEST(Documents, ANewPictureIsWhiteWithBlackToDrawInForEveryNumberOfColours) {
+  for (int button = 0; button < 4; ++button) {
+    SCOPED_TRACE(std::to_string(2 << button) + " colours");
+    Session session;
+    e2e::RunResult result = session.Run(
+        "wait 100\nkey alt+n\nwait 50\nclick 76 " + std::to_string(126 + 16 * button) +
+        "\nwait 20\nkey Enter\nwait 100\nclick 28 100\nwait 20\ndrag 100 30 140 60\nwait 50\n" +
+        "shot new.png\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    const e2e::Screen screen = session.Shot("new.png");
+    EXPECT_EQ(screen.At(400, 300), kWhite) << "the picture";
+    EXPECT_EQ(screen.At(120, 45), kBlack) << "the box drawn";
+  }
+}
+
+// "Yes, save the changes" with a write that fails (a folder holds the file's name): the error
+// is shown and the picture stays, with its changes, so that it can be saved elsewhere.
+TEST(Documents, ASaveThatFailsBeforeCloseOrQuitKeepsThePicture) {
+  struct Case {
+    const char* name;
+    const char* command;
+  };
+  const Case cases[] = {{"close", "key alt+z\n"}, {"quit", "key alt+q\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session session;
+    std::filesystem::create_directory(session.File("PIC.PCX"));
+    e2e::RunResult result = session.Run(
+        "wait 100\n" + kNew + "click 300 200\nwait 50\n" + c.command +
+        "wait 50\nkey Enter\nwait 50\n" + Choose("PIC") + "shot overwrite.png\nkey Enter\n" +
+        "wait 200\nshot failed.png\nkey Enter\nwait 100\nshot after.png\n");
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_TRUE(ShowsText(session.Shot("overwrite.png"), kAlertX, 92, "Overwrite existing file?"));
+    EXPECT_TRUE(ShowsText(session.Shot("failed.png"), kAlertX, 90, "Error creating file"));
+    ASSERT_TRUE(session.Exists("after.png")) << "the program goes on";
+    const e2e::Screen after = session.Shot("after.png");
+    EXPECT_EQ(after.At(400, 300), kWhite) << "the picture is still open";
+    EXPECT_TRUE(std::filesystem::is_directory(session.File("PIC.PCX")));
+  }
+}
+
 TEST(Documents, SaveWritesThroughALinkAndKeepsTheFilesModeAndOtherName) {
   namespace fs = std::filesystem;
   Session session;

@@ -178,6 +178,18 @@ TEST(Transformations, QuarterTurnsAndHalfTurnsGiveThePictureBackInEveryMemory) {
   }
 }
 
+TEST(Transformations, APastedSelectionTurnsWhereItFloats) {
+  // Paste puts the selection at the drawing area's top-left corner; a quarter turn there keeps
+  // that corner, its pixel (y, 60 - x) the source's (x, y).
+  Picture run(Drag(200, 150, 260, 190) + kCopy + kDrop + kPaste + kRotate90 + "shot turned.png\n");
+  const e2e::Screen turned = run.Shot("turned.png");
+  EXPECT_TRUE(
+      Everywhere(kAreaLeft + 1, kAreaTop + 1, kAreaLeft + 39, kAreaTop + 59, [&](int x, int y) {
+        return turned.At(x, y) ==
+               run.Before().At(200 + (60 - (y - kAreaTop)), 150 + (x - kAreaLeft));
+      }));
+}
+
 // The "Set scale factor" dialog: the horizontal field cleared and typed, clicked again so that
 // both factors follow it, and Ok.
 std::string ScaleBy(const std::string& factor) {
@@ -215,6 +227,51 @@ TEST(Transformations, ScaleFactorsOutsideTheRangeAreABadValue) {
   EXPECT_FALSE(Same(run.Shot("bad.png"), run.Before(), 100, 60, 340, 140)) << "a message";
   EXPECT_TRUE(
       Same(run.Shot("after.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
+}
+
+TEST(Transformations, AScaleToASinglePixelColumnKeepsTheSelection) {
+  // 15 x 15 by 0.1 would be 1 x 1, too narrow to float: refused with a message, the selection
+  // floats on as it was and drops back into place.
+  Picture run(Drag(200, 150, 214, 164) + ScaleBy("0.1") + "shot refused.png\nkey Enter\nwait 50\n" +
+              kDrop + "shot after.png\n");
+  EXPECT_FALSE(Same(run.Shot("refused.png"), run.Before(), 100, 60, 340, 140)) << "a message";
+  EXPECT_TRUE(
+      Same(run.Shot("after.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
+}
+
+TEST(Transformations, AScaleNeverLosesTheSelectionWhateverTheMemory) {
+  // 250 x 200 doubled: in some of these amounts of memory the result is computed but its new
+  // save-under cannot be had after the old selection was lifted. The picture then stays on the
+  // screen where it would have floated, and the items that need a selection are disabled;
+  // otherwise the scale floats or is refused and the selection drops back in place.
+  const std::string menu = "click 150 4\nwait 30\nshot menu.png\nclick 40 400\nwait 30\n";
+  const std::string script = "click 150 4\nwait 30\nshot menu0.png\nclick 40 400\nwait 30\n" +
+                             Drag(100, 50, 349, 249) + ScaleBy("2.0") + "key Enter\nwait 50\n" +
+                             menu + kDrop + "shot after.png\n";
+  int stamped = 0;
+  for (int kb = 300; kb <= 500; kb += 10) {
+    SCOPED_TRACE(std::to_string(kb) + " KB");
+    e2e::TempDir dir;
+    std::filesystem::copy_file(std::string(TSYE_CORPUS_DIR) + "/pcx/P4VGA.PCX",
+                               dir.File("P4VGA.PCX"));
+    e2e::Run run;
+    run.arguments = {"P4VGA.PCX", "/DOS"};
+    run.environment = {{"TSYE_DOS_KB", std::to_string(kb)}};
+    run.script = "wait 3000\nshot before.png\n" + script;
+    ASSERT_EQ(e2e::RunProgram(run, dir.path).status, 0);
+    e2e::Screen before, after, menu0, menu_after;
+    ASSERT_TRUE(e2e::ReadPng(dir.File("before.png"), &before));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("after.png"), &after));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("menu0.png"), &menu0));
+    ASSERT_TRUE(e2e::ReadPng(dir.File("menu.png"), &menu_after));
+    const bool unchanged = Same(after, before, 100, 50, 599, 449);
+    const bool scaled = Everywhere(100, 50, 599, 449, [&](int x, int y) {
+      return after.At(x, y) == before.At(100 + (x - 100) / 2, 50 + (y - 50) / 2);
+    });
+    EXPECT_TRUE(unchanged || scaled);
+    if (scaled && Same(menu_after, menu0, 144, 12, 247, 150)) ++stamped;
+  }
+  EXPECT_GT(stamped, 0) << "no amount of memory ran out just for the new selection";
 }
 
 TEST(Transformations, SmudgeMovesNoPixelMoreThanOneColumnLeftOrOneRowDown) {

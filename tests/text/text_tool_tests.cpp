@@ -2,10 +2,14 @@
 // pixels of its shots compared with the glyphs the font converter stored.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "resources/resource_file.h"
 #include "tests/canvas/tool_shots.h"
+#include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
 
 namespace {
@@ -265,6 +269,55 @@ TEST(TextTool, AFamilyWithoutTheCurrentSizeSwitchesToItsFirstSize) {
   EXPECT_GT(black_in_row(4, 336, 344), 3) << "check mark on 6 points";
   EXPECT_EQ(black_in_row(kElevenPointItem, 336, 440), 0) << "11 points disabled";
   EXPECT_GT(black_in_row(4 + 6, 344, 440), 10) << "12 points enabled";
+}
+
+TEST(TextTool, ATextWhoseBackgroundIsTooLargeToSaveIsNotDrawnAndLeavesNothingBehind) {
+  // A family of its own whose font is 400 rows tall, its 'A' a solid block 170 pixels wide: the
+  // screen under one A fits a screen image, under two it passes the image's 64 KiB.
+  constexpr int kRows = 400, kGlyph = 170, kRowBytes = (kGlyph + 7) / 8;
+  std::vector<uint8_t> font(815 + kRows * kRowBytes, 0);
+  std::memcpy(font.data(), "Tall", 4);
+  font[33] = 'T';
+  font[34] = 6;
+  font[35 + 'A'] = kGlyph;
+  font[805] = kRows & 0xFF, font[806] = kRows >> 8;
+  font[807] = kRowBytes;
+  font[813] = 4;
+  for (int y = 0; y < kRows; ++y)
+    for (int bit = 0; bit < kGlyph; ++bit)
+      font[static_cast<size_t>(815 + y * kRowBytes + bit / 8)] |=
+          static_cast<uint8_t>(0x80 >> (bit % 8));
+  e2e::EmulatedDrive drive;
+  std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", drive.HostFile("TSYE.RES"));
+  resources::ResourceHandle handle = resources::OpenResourceFile("D:\\TSYE.RES");
+  ASSERT_NE(handle, 0);
+  ASSERT_EQ(
+      resources::AddResource(handle, "FONT", 9000, static_cast<uint16_t>(font.size()), font.data()),
+      1);
+  resources::CloseResourceFile(handle);
+
+  e2e::TempDir dir;
+  e2e::Run run;
+  run.environment = {{"TSYE_DRIVE_Z", drive.dir.path}};
+  run.script = kNewPicture + PickTool(kTextTool) + FontsMenuItem(6) + Click(150, 40) +
+               "type A\nwait 300\ntype A\nwait 300\nshot two.png\nkey Backspace\nwait 300\n" +
+               PickTool(kMarquee) + "shot one.png\n";
+  const e2e::RunResult result = e2e::RunProgram(run, dir.path);
+  ASSERT_EQ(result.status, 0) << result.output;
+  e2e::KeepShots(dir.path, "tall_font");
+  auto inked = [&](const char* shot, int left, int right) {
+    e2e::Screen screen;
+    EXPECT_TRUE(e2e::ReadPng(dir.File(shot), &screen)) << shot;
+    int count = 0;
+    for (int y = 40; y < 40 + kRows && screen.width == 640; y += 7)
+      for (int x = left; x <= right; ++x) count += screen.At(x, y) == kBlack;
+    return count;
+  };
+  // Two A's could not be saved under: the text is not drawn, and the first A was taken away.
+  EXPECT_EQ(inked("two.png", 150, 150 + 2 * kGlyph - 1), 0);
+  // Backspace draws the one A that is left, and nothing of the second stays behind.
+  EXPECT_GT(inked("one.png", 150, 150 + kGlyph - 1), 0);
+  EXPECT_EQ(inked("one.png", 150 + kGlyph, 150 + 2 * kGlyph - 1), 0);
 }
 
 }  // namespace

@@ -733,4 +733,32 @@ TEST_F(ProgramMenus, MenuResourceReplacesTextsAndAShortOneIsIgnored) {
   rendered.Expect(file_menu, 88, 12, "Neu \x04N", 0, 15);
 }
 
+// The titles of the menus built at start-up come from their message slots, so TEXT resources
+// rename them like every other text.
+TEST_F(ProgramMenus, TextResourcesRenameTheBuiltMenusTitles) {
+  e2e::EmulatedDrive drive;
+  std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", drive.HostFile("TSYE.RES"));
+  resources::ResourceHandle handle = resources::OpenResourceFile("D:\\TSYE.RES");
+  ASSERT_NE(handle, 0);
+  struct Title {
+    uint16_t slot;
+    const char* text;
+    int x;
+  };
+  const Title titles[] = {{76, " Schrift", 256}, {79, " Farbe", 384}, {83, " Werkz", 448}};
+  for (const Title& title : titles) {
+    char text[43] = {};
+    std::strcpy(text, title.text);
+    ASSERT_NE(resources::AddResource(handle, "TEXT", title.slot, sizeof text, text), 0);
+  }
+  resources::CloseResourceFile(handle);
+  environment = {{"TSYE_DRIVE_Z", drive.dir.path}};
+
+  e2e::RunResult result = RunScript("");
+  ASSERT_EQ(result.status, 0) << result.output;
+  e2e::Screen start = Shot("start.png");
+  Rendered rendered;
+  for (const Title& title : titles) rendered.Expect(start, title.x, 1, title.text, 0, 15);
+}
+
 }  // namespace
