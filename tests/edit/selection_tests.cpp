@@ -325,6 +325,19 @@ TEST(ClipboardViewer, ExportWritesTheCurrentFileTypeThatNetpbmReadsBack) {
   }));
 }
 
+TEST(ClipboardViewer, AnExportNamesItsMakerWithTwoBlanksBeforeTheVersion) {
+  // File type GIF (the second of the list): the file carries the creator text as a comment.
+  const std::string gif =
+      "click 85 4\nwait 20\nclick 120 96\nwait 50\nclick 76 112\nwait 20\n"
+      "key Enter\nwait 50\n";
+  Picture run(gif + Drag(300, 200, 399, 249) + kCopy + kViewer + "click 190 304\nwait 100\n" +
+              "click 284 87\ntype NAME\nkey Enter\nwait 300\n");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(run.File("NAME.GIF"), &bytes));
+  const std::string file(bytes.begin(), bytes.end());
+  EXPECT_NE(file.find(std::string("\x21\xFE\x10") + "Tessary 16  1.0e"), std::string::npos);
+}
+
 TEST(ClipboardViewer, ImportingAPictureOfTooManyColoursIsRefused) {
   // No picture open: the viewer works all the same.
   Picture run(kViewer +
