@@ -15,7 +15,8 @@
 // Time. A poll returns at once: busy work (a load, a print job) polls as it goes. Only the
 // idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
 // came in since the last idle call: it waits for the next event, at most until the next frame
-// is due or kIdleMs.
+// is due or kIdleMs. A program that paces itself with waits between its queries is not
+// made to rest as well.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
 // colours changed. The mouse pointer is the window's cursor, made from the driver's two
@@ -124,6 +125,7 @@ struct Window {
   uint16_t buttons = 0;
   int last_x = kWidth / 2, last_y = kHeight / 2;
   bool input_since_idle = false;
+  bool waited_since_idle = false;  // the program let time pass (a delay) since the last idle call
   uint64_t last_pump_us = 0;
   uint64_t last_idle_us = 0;
   bool no_display = false;  // the screen could not be opened for want of a display
@@ -764,7 +766,11 @@ void Idle() {
   win.queries_at_idle = queries;
   const bool input = win.input_since_idle || (!win.input_queue.empty() && asks_mouse);
   win.input_since_idle = false;
-  if (input) return;
+  // A loop that waits between its mouse queries (the airbrush's wait per dot) keeps its own
+  // pace: resting here as well would add to every turn.
+  const bool paced = win.waited_since_idle;
+  win.waited_since_idle = false;
+  if (input || paced) return;
   uint32_t timeout = kIdleMs;
   if (FrameOwed()) {
     const uint64_t due = win.last_present_us + kFrameUs;
@@ -778,6 +784,7 @@ void Idle() {
 }
 
 void Wait(uint32_t milliseconds) {
+  win.waited_since_idle = true;
   uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
   for (;;) {
     Poll();

@@ -3,11 +3,14 @@
 // process group with its standard output sent to /dev/null (a spooler's "request id" line
 // must not land in the program's own output); its standard error is left alone.
 //
-// A pipe must never stop the program. SIGPIPE is ignored once, when the first command starts, so
-// that a reader that has gone away shows as a failed write; a write that makes no progress for
-// the write time-out, and a command that has exited (noticed by the next status call), fail the
-// port as well: not ready until Initialise or CloseAll closes it, after which the next use opens
-// it afresh. Bytes are gathered in the port's buffer and written in one go.
+// A pipe, FIFO or device must never stop the program. Every port is written without blocking;
+// bytes are gathered in the port's buffer and written in one go. A reader that takes no more
+// makes the port busy, as a printer that is not ready: the buffered bytes wait and the caller
+// asks the status again, so a reader that starts late or pauses loses nothing. SIGPIPE is
+// ignored once, when the first command starts, so that a reader that has gone away shows as a
+// failed write; that, a write error and a command that has exited (noticed by the next status
+// call) fail the port: not ready until Initialise or CloseAll closes it, after which the next
+// use opens it afresh.
 
 #include "platform/printer.h"
 
@@ -18,9 +21,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern char** environ;
@@ -30,6 +35,7 @@ namespace {
 
 constexpr int kPortCount = 3;
 constexpr size_t kBufferBytes = 4096;
+constexpr int kStatusWaitMs = 50;
 
 enum class Kind : uint8_t { kClosed, kFile, kPipe };
 
@@ -131,16 +137,22 @@ void OpenPort(Port& port, int index) {
     port.failed = !StartCommand(port, target.substr(1));
   } else {
     port.kind = Kind::kFile;
-    port.fd =
-        target.empty() ? -1 : open(target.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Never blocking: a FIFO nobody reads fails at once, and a FIFO or device that takes no
+    // more makes the port busy instead of holding the machine.
+    port.fd = target.empty() ? -1
+                             : open(target.c_str(),
+                                    O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     port.failed = port.fd < 0;
   }
 }
 
-// Writes the buffered bytes; false (and the port failed) when they cannot all be written.
-bool Flush(Port& port) {
+// Writes the buffered bytes, waiting at most `wait_ms` for a pipe or device that takes no more;
+// true when none are left. Bytes it did not take stay buffered (the port is busy); a reader that
+// has gone away or a write error fails the port and drops them.
+bool Flush(Port& port, int wait_ms) {
   size_t done = 0;
-  while (!port.failed && done < port.pending) {
+  bool stalled = false;
+  while (!port.failed && !stalled && done < port.pending) {
     ssize_t written = write(port.fd, port.buffer + done, port.pending - done);
     if (written > 0) {
       done += static_cast<size_t>(written);
@@ -149,20 +161,31 @@ bool Flush(Port& port) {
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && errno == EAGAIN) {
       pollfd wanted{port.fd, POLLOUT, 0};
-      int ready = poll(&wanted, 1, state.timeouts.write_ms);
+      int ready = poll(&wanted, 1, wait_ms);
       if (ready < 0 && errno == EINTR) continue;
       if (ready > 0 && (wanted.revents & POLLOUT)) continue;
-      port.timed_out = ready == 0;
+      if (ready == 0) {
+        stalled = true;
+        continue;
+      }
     }
-    port.failed = true;  // time-out, reader gone or a write error
+    port.failed = true;  // reader gone or a write error
   }
-  port.pending = 0;
-  return !port.failed;
+  if (port.failed) {
+    port.pending = 0;
+    return false;
+  }
+  port.pending -= done;
+  if (done > 0 && port.pending > 0) std::memmove(port.buffer, port.buffer + done, port.pending);
+  return port.pending == 0;
 }
 
 void ClosePort(Port& port) {
   if (port.fd >= 0) {
-    Flush(port);
+    // What is still buffered gets one write time-out; a command that takes none of it in that
+    // time has stopped reading and is not waited for.
+    if (!port.failed && !Flush(port, state.timeouts.write_ms) && !port.failed)
+      port.timed_out = true;
     close(port.fd);
   }
   const int end_wait = port.timed_out ? 0 : state.timeouts.end_ms;
@@ -194,9 +217,12 @@ Port* Use(int port) {
 uint8_t Status(int port) {
   Port* p = Use(port);
   if (!p) return kNotReady;
-  Flush(*p);
+  // A short wait only: the caller asks again while the port is busy, and keeps the screen and
+  // the keyboard going in between.
+  const bool emptied = Flush(*p, std::min(kStatusWaitMs, state.timeouts.write_ms));
   if (!p->failed && p->kind == Kind::kPipe && ChildEnded(*p)) p->failed = true;
-  return p->failed ? kNotReady : kReady;
+  if (p->failed) return kNotReady;
+  return emptied ? kReady : kBusy;
 }
 
 uint8_t Initialise(int port) {
@@ -207,9 +233,13 @@ uint8_t Initialise(int port) {
 uint8_t PrintCharacter(int port, uint8_t character) {
   Port* p = Use(port);
   if (!p || p->failed) return kNotReady;
+  // A caller that did not wait for a busy port: the byte is taken only if room can be made.
+  if (p->pending == kBufferBytes) Flush(*p, state.timeouts.write_ms);
+  if (p->failed || p->pending == kBufferBytes) return kNotReady;
   p->buffer[p->pending++] = character;
-  if (p->pending == kBufferBytes) Flush(*p);
-  return p->failed ? kNotReady : kReady;
+  if (p->pending == kBufferBytes) Flush(*p, state.timeouts.write_ms);
+  if (p->failed) return kNotReady;
+  return p->pending == kBufferBytes ? kBusy : kReady;
 }
 
 void Close(int port) {

@@ -45,18 +45,24 @@ bool EscTaken() {
   return ReadKey() == kEsc;
 }
 
+// Waits while the port is busy, at most kPrinterWaitMs; Esc abandons the wait. False once the
+// job has given up.
+bool WaitUntilReady() {
+  if (state.abandoned) return false;
+  const uint32_t start = timer::ClockMs();
+  while (!((state.status = printer::Status(state.port)) & kNotBusy)) {
+    if (EscTaken() || timer::ClockMs() - start >= kPrinterWaitMs) {
+      state.abandoned = true;
+      return false;
+    }
+    timer::Delay(kStatusPollMs);
+  }
+  return true;
+}
+
 bool SendByte(uint8_t byte) {
   if (state.abandoned) return false;
-  if (!(state.status & kNotBusy)) {
-    const uint32_t start = timer::ClockMs();
-    while (!((state.status = printer::Status(state.port)) & kNotBusy)) {
-      if (EscTaken() || timer::ClockMs() - start >= kPrinterWaitMs) {
-        state.abandoned = true;
-        return false;
-      }
-      timer::Delay(kStatusPollMs);
-    }
-  }
+  if (!(state.status & kNotBusy) && !WaitUntilReady()) return false;
   state.status = printer::PrintCharacter(state.port, byte);
   return true;
 }
@@ -330,9 +336,9 @@ uint16_t PrintPicture(ImageBuffer* picture, const uint8_t palette[kPaletteBytes]
     driver->driver->end_page(" ", 1);
     driver->driver->finish();
   }
-  // The last bytes must have reached the port as well (the status service sends what the port
-  // still holds); a port that failed on them ends the job as one that gave up.
-  if (state.abandoned || !(printer::Status(state.port) & kNotBusy)) result = kTsyeCancelled;
+  // The last bytes must have reached the port as well (the port is busy while it still holds
+  // some); a port that failed on them, or was given up, ends the job as cancelled.
+  if (!WaitUntilReady()) result = kTsyeCancelled;
   // The job is over: a command behind the port sees the end of its input.
   printer::Close(state.port);
 

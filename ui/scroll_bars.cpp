@@ -114,9 +114,13 @@ void DeriveValueKeepingStep(ScrollBar* bar) {
 // One arrow held down: a step at once, the next after 250 ms, then one every 25 ms, while the
 // value can move, a button is down and the pointer stays on the arrow. The press that started
 // the tracking was on the arrow, so it steps once even when the button is already up again.
+// Each pause is counted from when the previous step was due, so that the time the pointer
+// query and the drawing take (a window's host may rest in every query) does not stretch the
+// rhythm; a step that comes late is not followed by a burst of steps catching up.
 void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
   InvertRect(arrow);
   uint32_t pause = kFirstRepeatMs;
+  uint32_t due = timer::ClockMs();  // the first step is due at once
   Point point;
   for (bool first = true;; first = false) {
     bool can_move = step < 0 ? bar->value > bar->minimum : bar->value < bar->maximum - 1;
@@ -128,7 +132,14 @@ void RepeatArrow(ScrollBar* bar, const Rect& arrow, int16_t step) {
     DrawThumb(bar);
     ValueMayHaveChanged(bar);
     if (!held) break;
-    timer::Delay(pause);
+    const uint32_t now = timer::ClockMs();
+    due += pause;
+    const auto ahead = static_cast<int32_t>(due - now);
+    if (ahead > 0) {
+      timer::Delay(static_cast<uint32_t>(ahead));
+    } else {
+      due = now;
+    }
     pause = kRepeatMs;
   }
   InvertRect(arrow);

@@ -9,6 +9,7 @@
 #include "canvas/canvas.h"
 #include "desk/fixed_menus.h"
 #include "documents/document.h"
+#include "edit/clipboard.h"
 #include "imagestore/image_store.h"
 #include "platform/machine.h"
 #include "platform/vga.h"
@@ -149,8 +150,14 @@ TEST_F(DocumentTest, A320By200PictureHasNoScrollBars) {
 }
 
 TEST_F(DocumentTest, SetUpAndTearDownMarksColoursAndPalette) {
+  // A clipboard left from before goes with every new document and with its close.
+  auto fill_clipboard = [] { SetClipboardPicture(AllocatePicture(16, 16, 2, 8, 4, 0)); };
+  fill_clipboard();
+  ASSERT_NE(ClipboardPicture(), nullptr);
   toolkit_test::PlayInput(Join({ColourButton(0), {kEnter}}));
   ASSERT_TRUE(NewDocument());
+  EXPECT_EQ(ClipboardPicture(), nullptr) << "New discards the clipboard";
+  fill_clipboard();
   // Without a palette in the resource file two colours are black and grey 128; then the
   // normalisation repeats them and sets the four greys.
   const uint8_t expected[16] = {0, 128, 0, 128, 0, 128, 0, 128, 0, 128, 0, 128, 64, 128, 182, 255};
@@ -174,6 +181,7 @@ TEST_F(DocumentTest, SetUpAndTearDownMarksColoursAndPalette) {
   TearDownDocument();
   EXPECT_FALSE(g_document_open);
   EXPECT_EQ(DocumentPicture(), nullptr);
+  EXPECT_EQ(ClipboardPicture(), nullptr) << "Close discards the clipboard";
   EXPECT_EQ(g_main_window.header.next, nullptr);
   EXPECT_EQ(g_file_menu.items[kFileNew].mark, kMarkEnabled);
   EXPECT_EQ(g_file_menu.items[kFileOpen].mark, kMarkEnabled);

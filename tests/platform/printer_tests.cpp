@@ -1,5 +1,8 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,7 +21,7 @@ class Printer : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     for (const char* name : {"TSYE_LPT1", "TSYE_LPT2", "TSYE_LPT3"}) unsetenv(name);
-    // A command that stops reading fails its port after a fifth of a second, not three.
+    // A reader that stops makes its port busy after a fifth of a second.
     printer::SetTimeouts({.write_ms = 200, .end_ms = 5000, .kill_ms = 1000});
   }
 
@@ -102,6 +105,22 @@ TEST_F(Printer, CommandThatStopsReadingIsNotReady) {
   setenv("TSYE_LPT1", "|sleep 60", 1);
   EXPECT_TRUE(PrintsUntilNotReady(0));
   printer::CloseAll();  // must not wait for the minute to pass
+}
+
+TEST_F(Printer, AFifoOrDeviceThatTakesNoMoreDoesNotHoldTheMachine) {
+  const fs::path fifo = dir_ / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  setenv("TSYE_LPT1", fifo.c_str(), 1);
+  // Nobody reads the FIFO: the port is not ready at once instead of waiting for a reader.
+  EXPECT_EQ(printer::Status(0), printer::kNotReady);
+  printer::CloseAll();
+  // A reader that never reads: once the FIFO is full the port is busy, then takes no more.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_TRUE(PrintsUntilNotReady(0));
+  EXPECT_EQ(printer::Status(0), printer::kBusy);
+  printer::CloseAll();
+  close(reader);
 }
 
 TEST_F(Printer, InitialiseRetriesAFailedPort) {

@@ -13,6 +13,7 @@
 #include "drivers/format_driver.h"
 #include "imagestore/image_store.h"
 #include "platform/keyboard.h"
+#include "platform/printer.h"
 #include "printing/postscript_header.h"
 #include "printing/print_job.h"
 #include "resources/printer_modules.h"
@@ -395,6 +396,21 @@ TEST_F(PrintJob, PortThatNeverBecomesReadyEndsTheJobAsCancelled) {
     std::vector<uint8_t> out;
     EXPECT_EQ(bench.Print(picture.buffer, palette, 4, nullptr, 1, &out), kTsyeCancelled);
   }
+}
+
+TEST_F(PrintJob, AReaderThatIsSlowToStartGetsTheWholeJob) {
+  // More than a pipe holds, for a command that reads nothing for five write time-outs (a
+  // spooler still connecting): the job waits for it as for a busy printer.
+  Picture picture{print_test::MakePicture(640, 120, 4, Pattern)};
+  std::vector<uint8_t> expected, out;
+  ASSERT_EQ(bench.Print(picture.buffer, palette, 4, nullptr, 1, &expected), kTsyeOk);
+  printer::SetTimeouts({.write_ms = 200, .end_ms = 5000, .kill_ms = 1000});
+  setenv("TSYE_LPT1", ("|sleep 1; cat > " + bench.Host("LPT1.OUT")).c_str(), 1);
+  const uint16_t result = bench.Print(picture.buffer, palette, 4, nullptr, 1, &out);
+  printer::SetTimeouts({});
+  EXPECT_EQ(result, kTsyeOk);
+  EXPECT_EQ(out.size(), expected.size());
+  EXPECT_TRUE(out == expected);
 }
 
 TEST_F(PrintJob, EachJobReachesACommandOfItsOwn) {

@@ -271,53 +271,94 @@ TEST(TextTool, AFamilyWithoutTheCurrentSizeSwitchesToItsFirstSize) {
   EXPECT_GT(black_in_row(4 + 6, 344, 440), 10) << "12 points enabled";
 }
 
-TEST(TextTool, ATextWhoseBackgroundIsTooLargeToSaveIsNotDrawnAndLeavesNothingBehind) {
-  // A family of its own whose font is 400 rows tall, its 'A' a solid block 170 pixels wide: the
-  // screen under one A fits a screen image, under two it passes the image's 64 KiB.
-  constexpr int kRows = 400, kGlyph = 170, kRowBytes = (kGlyph + 7) / 8;
-  std::vector<uint8_t> font(815 + kRows * kRowBytes, 0);
-  std::memcpy(font.data(), "Tall", 4);
-  font[33] = 'T';
-  font[34] = 6;
-  font[35 + 'A'] = kGlyph;
-  font[805] = kRows & 0xFF, font[806] = kRows >> 8;
-  font[807] = kRowBytes;
+// A FONT resource of one glyph: 'A', a solid block `width` pixels wide and `rows` tall.
+std::vector<uint8_t> BlockFont(uint8_t family, uint8_t size, int rows, int width) {
+  const int row_bytes = (width + 7) / 8;
+  std::vector<uint8_t> font(static_cast<size_t>(815 + rows * row_bytes), 0);
+  std::memcpy(font.data(), "Block", 5);
+  font[33] = family;
+  font[34] = size;
+  font[35 + 'A'] = static_cast<uint8_t>(width);
+  font[805] = static_cast<uint8_t>(rows), font[806] = static_cast<uint8_t>(rows >> 8);
+  font[807] = static_cast<uint8_t>(row_bytes);
   font[813] = 4;
-  for (int y = 0; y < kRows; ++y)
-    for (int bit = 0; bit < kGlyph; ++bit)
-      font[static_cast<size_t>(815 + y * kRowBytes + bit / 8)] |=
+  for (int y = 0; y < rows; ++y)
+    for (int bit = 0; bit < width; ++bit)
+      font[static_cast<size_t>(815 + y * row_bytes + bit / 8)] |=
           static_cast<uint8_t>(0x80 >> (bit % 8));
-  e2e::EmulatedDrive drive;
-  std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", drive.HostFile("TSYE.RES"));
-  resources::ResourceHandle handle = resources::OpenResourceFile("D:\\TSYE.RES");
-  ASSERT_NE(handle, 0);
-  ASSERT_EQ(
-      resources::AddResource(handle, "FONT", 9000, static_cast<uint16_t>(font.size()), font.data()),
-      1);
-  resources::CloseResourceFile(handle);
+  return font;
+}
 
-  e2e::TempDir dir;
-  e2e::Run run;
-  run.environment = {{"TSYE_DRIVE_Z", drive.dir.path}};
-  run.script = kNewPicture + PickTool(kTextTool) + FontsMenuItem(6) + Click(150, 40) +
-               "type A\nwait 300\ntype A\nwait 300\nshot two.png\nkey Backspace\nwait 300\n" +
-               PickTool(kMarquee) + "shot one.png\n";
-  const e2e::RunResult result = e2e::RunProgram(run, dir.path);
-  ASSERT_EQ(result.status, 0) << result.output;
-  e2e::KeepShots(dir.path, "tall_font");
-  auto inked = [&](const char* shot, int left, int right) {
+// The program run on a copy of TSYE.RES with FONT resources added after its own, whose
+// families therefore follow the six of the Fonts menu.
+class ExtraFonts {
+ public:
+  explicit ExtraFonts(const std::vector<std::vector<uint8_t>>& fonts) {
+    std::filesystem::copy_file(e2e::DistDir() + "/TSYE.RES", drive_.HostFile("TSYE.RES"));
+    resources::ResourceHandle handle = resources::OpenResourceFile("D:\\TSYE.RES");
+    EXPECT_NE(handle, 0);
+    uint32_t id = 9000;
+    for (const std::vector<uint8_t>& font : fonts)
+      EXPECT_EQ(resources::AddResource(handle, "FONT", id++, static_cast<uint16_t>(font.size()),
+                                       font.data()),
+                1);
+    resources::CloseResourceFile(handle);
+  }
+  void Run(const std::string& script) {
+    e2e::Run run;
+    run.environment = {{"TSYE_DRIVE_Z", drive_.dir.path}};
+    run.script = script;
+    const e2e::RunResult result = e2e::RunProgram(run, dir_.path);
+    EXPECT_EQ(result.status, 0) << result.output;
+    e2e::KeepShots(dir_.path, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  // Black pixels in the columns left..right of every seventh row from `top`, `rows` rows down.
+  int Inked(const char* shot, int left, int right, int top, int rows) const {
     e2e::Screen screen;
-    EXPECT_TRUE(e2e::ReadPng(dir.File(shot), &screen)) << shot;
+    EXPECT_TRUE(e2e::ReadPng(dir_.File(shot), &screen)) << shot;
     int count = 0;
-    for (int y = 40; y < 40 + kRows && screen.width == 640; y += 7)
+    for (int y = top; y < top + rows && screen.width == 640; y += 7)
       for (int x = left; x <= right; ++x) count += screen.At(x, y) == kBlack;
     return count;
-  };
+  }
+
+ private:
+  e2e::EmulatedDrive drive_;
+  e2e::TempDir dir_;
+};
+
+TEST(TextTool, ATextWhoseBackgroundIsTooLargeToSaveIsNotDrawnAndLeavesNothingBehind) {
+  // A family of its own whose font is 400 rows tall, its 'A' 170 pixels wide: the screen under
+  // one A fits a screen image, under two it passes the image's 64 KiB.
+  constexpr int kRows = 400, kGlyph = 170;
+  ExtraFonts program({BlockFont('T', 6, kRows, kGlyph)});
+  program.Run(kNewPicture + PickTool(kTextTool) + FontsMenuItem(6) + Click(150, 40) +
+              "type A\nwait 300\ntype A\nwait 300\nshot two.png\nkey Backspace\nwait 300\n" +
+              PickTool(kMarquee) + "shot one.png\n");
   // Two A's could not be saved under: the text is not drawn, and the first A was taken away.
-  EXPECT_EQ(inked("two.png", 150, 150 + 2 * kGlyph - 1), 0);
+  EXPECT_EQ(program.Inked("two.png", 150, 150 + 2 * kGlyph - 1, 40, kRows), 0);
   // Backspace draws the one A that is left, and nothing of the second stays behind.
-  EXPECT_GT(inked("one.png", 150, 150 + kGlyph - 1), 0);
-  EXPECT_EQ(inked("one.png", 150 + kGlyph, 150 + 2 * kGlyph - 1), 0);
+  EXPECT_GT(program.Inked("one.png", 150, 150 + kGlyph - 1, 40, kRows), 0);
+  EXPECT_EQ(program.Inked("one.png", 150 + kGlyph, 150 + 2 * kGlyph - 1, 40, kRows), 0);
+}
+
+TEST(TextTool, TheFirstFontOfAFamilyAndSizeIsUsedAndAFamilyWithoutListedSizesKeepsTheFont) {
+  // Family T twice in 6 points, its first 'A' 10 pixels square, its second 20; family U only in
+  // 13 points, which the Text menu does not list.
+  ExtraFonts program(
+      {BlockFont('T', 6, 10, 10), BlockFont('T', 6, 20, 20), BlockFont('U', 13, 30, 30)});
+  program.Run(kNewPicture + PickTool(kTextTool) + FontsMenuItem(6) + Click(150, 100) +
+              "type A\nwait 300\n" + PickTool(kMarquee) + FontsMenuItem(7) + PickTool(kTextTool) +
+              Click(300, 100) + "type A\nwait 300\n" + PickTool(kMarquee) +
+              "shot typed.png\nclick 343 5\nwait 30\nshot sizes.png\n");
+  for (int x : {150, 300}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(program.Inked("typed.png", x, x + 9, 100, 10), 2 * 10);
+    EXPECT_EQ(program.Inked("typed.png", x + 10, x + 29, 100, 30), 0);
+    EXPECT_EQ(program.Inked("typed.png", x, x + 29, 110, 20), 0);
+  }
+  // Family U has none of the listed sizes: every size item is disabled (grey, no black).
+  EXPECT_EQ(program.Inked("sizes.png", 336, 440, 52, 168), 0);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The mouse as a list of changes at given times. Every poll takes one millisecond; a wait
+// The mouse as a list of changes at given times. Every poll takes poll_ms milliseconds; a wait
 // takes its length and is logged with the watched bar's value at that moment.
 struct MouseChange {
   uint64_t at;
@@ -36,6 +36,7 @@ struct TimedHost {
   std::vector<MouseChange> changes;
   size_t next = 0;
   uint64_t clock = 0;
+  uint64_t poll_ms = 1;
   const ScrollBar* watched = nullptr;
   std::vector<Wait> waits;
   Point probe = {-1, -1};  // a pixel recorded at every poll
@@ -56,7 +57,7 @@ void ApplyChanges() {
 }
 
 void HostPoll() {
-  host.clock += 1;
+  host.clock += host.poll_ms;
   ApplyChanges();
   if (host.probe.x >= 0) host.probed.push_back(vga::PixelAt(host.probe.x, host.probe.y));
 }
@@ -158,19 +159,28 @@ TEST_F(ScrollBarTest, StepsStayBelowTheMaximumAndAboveTheMinimum) {
   }
 }
 
+// A wait begins right after a step, so the waits' start times are the steps' times. The
+// rhythm holds also where every pointer query takes time (a window's host rests in it).
 TEST_F(ScrollBarTest, HeldArrowStepsAtOnceThenAfter250MsThenEvery25Ms) {
-  AddBar(100, 20);
-  Hold(At(7), 400);
-  Track(At(7));
-  ASSERT_GE(host.waits.size(), 5u);
-  EXPECT_LE(host.waits[0].at, 5u) << "the first step comes at once";
-  for (size_t i = 0; i < host.waits.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(host.waits[i].milliseconds, i == 0 ? 250u : 25u);
-    EXPECT_EQ(host.waits[i].value, 20 - static_cast<int>(i) - 1) << "one step per pause";
-    EXPECT_LT(host.waits[i].at, 400u) << "no step after the release";
+  for (uint64_t poll_ms : {1u, 20u}) {
+    SCOPED_TRACE(poll_ms);
+    host = TimedHost{};
+    host.poll_ms = poll_ms;
+    AddBar(100, 20);
+    Hold(At(7), 400);
+    Track(At(7));
+    ASSERT_GE(host.waits.size(), 5u);
+    EXPECT_LE(host.waits[0].at, poll_ms + 5) << "the first step comes at once";
+    for (size_t i = 0; i < host.waits.size(); ++i) {
+      SCOPED_TRACE(i);
+      if (i > 0) {
+        EXPECT_EQ(host.waits[i].at - host.waits[i - 1].at, i == 1 ? 250u : 25u);
+      }
+      EXPECT_EQ(host.waits[i].value, 20 - static_cast<int>(i) - 1) << "one step per pause";
+      EXPECT_LT(host.waits[i].at, 400u) << "no step after the release";
+    }
+    EXPECT_EQ(bar.value, 20 - static_cast<int>(host.waits.size()));
   }
-  EXPECT_EQ(bar.value, 20 - static_cast<int>(host.waits.size()));
 }
 
 TEST_F(ScrollBarTest, HeldArrowStopsAtTheLimitOrWhenThePointerLeaves) {
