@@ -201,7 +201,11 @@ uint16_t ExportClipboard() {
   std::memcpy(info + kTsyeInfoPalette, palette, kPaletteBytes);
   SetInfoLong(info, kTsyeInfoUnpackedSize,
               static_cast<uint32_t>(picture->stride) * picture->height);
-  BuildCreatorText(reinterpret_cast<char*>(info + kTsyeInfoCreator));
+  // The viewer's own creator text, with two blanks before the version.
+  std::snprintf(reinterpret_cast<char*>(info + kTsyeInfoCreator), kTsyeInfoCreatorSize,
+                "Tessary 16  %c.%c%c", static_cast<char>('0' + g_config.version_major % 10),
+                static_cast<char>('0' + g_config.version_minor % 10),
+                static_cast<char>(g_config.revision & 0xFF));
 
   char path[kPathBytes];
   char name[kSelectorNameBytes] = {};

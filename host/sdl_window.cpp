@@ -354,14 +354,29 @@ void QueueShiftState(uint8_t state);
 // Characters come with the text events, which know the keyboard's layout and compose accents;
 // the key events bring the keys that type no text, the Ctrl and Alt combinations and the
 // number pad, whose own text event is then dropped.
+//
+// The right Alt key is AltGr on many layouts (AltGr+Q types "@" on a German keyboard), and
+// the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
+// held back until its text event, which comes with it: text other than what the key types
+// unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
 struct Typing {
   uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
+  uint16_t modifiers = 0;    // of the last key press: its text event is judged by them
+  uint16_t held_alt = 0;     // a right Alt combination waiting for its text event
+  char held_plain = 0;       // what that key types unmodified
 };
 Typing typing;
+
+// The held right Alt combination had no AltGr character: it goes in as Alt.
+void ReleaseHeldAlt() {
+  if (typing.held_alt != 0) QueueKey(typing.held_alt);
+  typing.held_alt = 0;
+}
 
 bool IsKeypad(SDL_Keycode code) { return code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD; }
 
 void KeyDown(const SDL_Keysym& keysym) {
+  typing.modifiers = keysym.mod;
   QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(keysym.mod)));
   host_keys::Key key;
   char character;
@@ -377,14 +392,37 @@ void KeyDown(const SDL_Keysym& keysym) {
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
   uint16_t code = host_keys::Translate(key, character, modifiers);
+  if (code != 0 && key == host_keys::Key::kCharacter && !modifiers.ctrl &&
+      (keysym.mod & KMOD_ALT) == KMOD_RALT && !IsKeypad(keysym.sym)) {
+    typing.held_alt = code;
+    typing.held_plain = character;
+    return;
+  }
   if (code != 0) QueueKey(code);
+}
+
+// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it.
+bool IsPlainCharacter(std::string_view text, char plain) {
+  size_t at = 0;
+  uint32_t character = 0;
+  if (!cp437::NextUtf8Character(text, &at, &character)) return false;
+  if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+  return character == static_cast<unsigned char>(plain);
 }
 
 // The characters of a text event as the PC's codes: those of the US layout as their keys give
 // them, the others of code page 437 with scan code 0; the rest has no code and is dropped.
 void TextInput(const char* text) {
-  if (sdl.GetModState() & (KMOD_CTRL | KMOD_ALT)) return;  // the key event had it
   const std::string_view typed(text);
+  if (typing.held_alt != 0) {
+    if (IsPlainCharacter(typed, typing.held_plain)) {
+      ReleaseHeldAlt();
+      return;
+    }
+    typing.held_alt = 0;  // AltGr: the text is typed
+  } else if (typing.modifiers & (KMOD_CTRL | KMOD_ALT)) {
+    return;  // the key event had it
+  }
   for (size_t at = 0; at < typed.size();) {
     uint32_t character = 0;
     if (!cp437::NextUtf8Character(typed, &at, &character)) continue;
@@ -665,6 +703,7 @@ bool PumpEvents() {
   bool input = false;
   SDL_Event event;
   while (sdl.PollEvent(&event)) {
+    if (event.type != SDL_TEXTINPUT) ReleaseHeldAlt();
     switch (event.type) {
       case SDL_QUIT:
         RequestClose();
@@ -716,6 +755,7 @@ bool PumpEvents() {
         break;
     }
   }
+  ReleaseHeldAlt();
   return input;
 }
 
