@@ -1,7 +1,7 @@
 // The real SDL window under Xvfb, driven with xdotool and looked at with ImageMagick's import:
-// the close button, clicks that arrive in one batch, a resized window, the wheel, the title and
-// the message without a display. What the window shows is compared with the shot the headless
-// host takes after the same input, pixel for pixel.
+// the close button, clicks that arrive in one batch, a resized window, the wheel, the title, the
+// keyboard layouts and the message without a display. What the window shows is compared with the
+// shot the headless host takes after the same input, pixel for pixel.
 //
 // Every wait is for a state (a window, a title, a picture on the screen) with a generous limit,
 // never for a length of time, so a slow machine only makes the tests slower.
@@ -358,6 +358,33 @@ TEST_F(WindowTest, TypedAccentedLettersReachTheTextToolAsTheirPcCharacters) {
   X("xdotool windowfocus --sync " + window_);
   X("xdotool type --delay 40 '" + text + "'");
   EXPECT_TRUE(WaitUntil([&] { return Shows(expected, 1, 0, 0); }));
+}
+
+// On a layout with AltGr (German here) the right Alt key types the layout's third characters
+// (AltGr+Q is "@") and dead keys compose: none of them is taken for an Alt hot key. Where the
+// right Alt key is Alt (the US layout), right Alt+Q is the Quit hot key as the left one is.
+TEST_F(WindowTest, AltGrTypesItsCharactersWhereTheLayoutHasIt) {
+  X("setxkbmap de");
+  Start(1);
+  const e2e::Screen typed = Expected(
+      "click 28 68\nwait 50\nclick 300 200\nwait 50\ntype a@\xC2\xB2[b\xC3\xA9\xC3\xBC\nwait "
+      "500\n");
+  X("xdotool mousemove --window " + window_ + " 28 68 click 1");
+  X("xdotool mousemove --window " + window_ + " 300 200 click 1");
+  X("xdotool windowfocus --sync " + window_);
+  X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 b "
+    "dead_acute e dead_diaeresis u");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(typed, 1, 0, 0); }));
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+
+  X("setxkbmap us");
+  Start(1);
+  const e2e::Screen question = Expected("key alt+q\nwait 100\n");
+  X("xdotool windowfocus --sync " + window_);
+  X("xdotool key Alt_R+q");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(question, 1, 0, 0); }));
 }
 
 TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
