@@ -23,8 +23,9 @@
 // masks and hot spot at the window's scale, so moving the pointer presents nothing.
 //
 // The window's close button asks the program to quit (its own Quit, with its questions).
-// The title is the one the program sets. The speaker is a square wave on SDL audio, opened
-// at the first tone; without audio the speaker is silent, and says nothing about it.
+// The title is the one the program sets. The speaker is a square wave on SDL audio
+// (speaker_wave.h), opened at a tone and closed again after a quiet while; without audio the
+// speaker is silent, and says nothing about it.
 //
 // SDL itself is loaded when the window opens (sdl_library.h).
 #include <fcntl.h>
@@ -44,6 +45,7 @@
 #include "host/front_ends.h"
 #include "host/keys.h"
 #include "host/sdl_library.h"
+#include "host/speaker_wave.h"
 #include "platform/code_page_437.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
@@ -66,21 +68,20 @@ constexpr uint64_t kBusyAfterUs = 100000;
 constexpr uint32_t kIdleMs = 20;
 constexpr int kMaxScale = 16;
 constexpr uint64_t kPumpUs = 1000;
+constexpr int kSpeakerRate = 44100;
+// How long the speaker stays quiet before its audio device is closed.
+constexpr uint64_t kSpeakerRestUs = 3000000;
 // Beyond this many waiting mouse events (a program busy for long), moves that follow
 // each other with the same buttons are merged, so the queue cannot grow without end.
 constexpr size_t kQueueMergeLength = 256;
 
 struct Speaker {
   SDL_AudioDeviceID device = 0;
+  bool audio_started = false;  // the audio subsystem is up
   bool unavailable = false;
-  int rate = 44100;
-  // Shared with the audio callback; changed only under SDL_LockAudioDevice.
-  uint32_t frequency = 0;
-  int64_t samples_left = 0;  // -1 while the tone is on
-  uint64_t samples_played = 0;
-  uint64_t phase = 0;
-  bool high = false;
-  uint64_t started_us = 0;
+  SpeakerWave wave{kSpeakerRate};  // shared with the audio callback: only under SDL_LockAudioDevice
+  bool on = false;
+  uint64_t switched_us = 0;  // when the program last switched the speaker
 };
 
 // One piece of input in the order it came. Keys and shift changes wait behind mouse events
@@ -168,24 +169,8 @@ class QuietStderr {
 // --- the speaker -------------------------------------------------------------------------
 
 void FillAudio(void*, Uint8* stream, int length) {
-  Speaker& speaker = win.speaker;
-  int16_t* samples = reinterpret_cast<int16_t*>(stream);
-  int count = length / static_cast<int>(sizeof(int16_t));
-  for (int i = 0; i < count; ++i) {
-    if (speaker.samples_left == 0 || speaker.frequency == 0) {
-      samples[i] = 0;
-      continue;
-    }
-    // Two level changes per period.
-    speaker.phase += 2ull * speaker.frequency;
-    while (speaker.phase >= static_cast<uint64_t>(speaker.rate)) {
-      speaker.phase -= static_cast<uint64_t>(speaker.rate);
-      speaker.high = !speaker.high;
-    }
-    samples[i] = speaker.high ? 2500 : -2500;
-    ++speaker.samples_played;
-    if (speaker.samples_left > 0) --speaker.samples_left;
-  }
+  win.speaker.wave.Render(NowUs(), reinterpret_cast<int16_t*>(stream),
+                          length / static_cast<int>(sizeof(int16_t)));
 }
 
 bool OpenSpeaker() {
@@ -193,56 +178,57 @@ bool OpenSpeaker() {
   if (speaker.device) return true;
   if (speaker.unavailable || !win.window) return false;
   QuietStderr quiet;
-  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    speaker.unavailable = true;
-    return false;
+  if (!speaker.audio_started) {
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      speaker.unavailable = true;
+      return false;
+    }
+    speaker.audio_started = true;
   }
   SDL_AudioSpec wanted{}, got{};
-  wanted.freq = speaker.rate;
+  wanted.freq = kSpeakerRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 512;
   wanted.callback = FillAudio;
   speaker.device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (!speaker.device) {
-    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     speaker.unavailable = true;
     return false;
   }
+  speaker.wave.Restart();
   sdl.PauseAudioDevice(speaker.device, 0);
   return true;
 }
 
-// A tone lasts as long as the program kept the speaker on, even when that is shorter than
-// one audio buffer (the error beep is 5 ms): switching it off leaves the samples still owed.
+// The wave keeps each tone as long as the program kept the speaker on (the error beep is
+// 5 ms), however the device's buffers fall.
 void Tone(uint32_t frequency_hz) {
   Speaker& speaker = win.speaker;
-  if (frequency_hz == 0) {
-    if (!speaker.device) return;
-    sdl.LockAudioDevice(speaker.device);
-    if (speaker.samples_left < 0) {
-      uint64_t owed =
-          (NowUs() - speaker.started_us) * static_cast<uint64_t>(speaker.rate) / 1000000;
-      speaker.samples_left =
-          owed > speaker.samples_played ? static_cast<int64_t>(owed - speaker.samples_played) : 0;
-    }
-    sdl.UnlockAudioDevice(speaker.device);
-    return;
-  }
-  if (!OpenSpeaker()) return;
+  if (frequency_hz != 0 ? !OpenSpeaker() : !speaker.device) return;
+  const uint64_t now = NowUs();
   sdl.LockAudioDevice(speaker.device);
-  speaker.frequency = frequency_hz;
-  speaker.samples_left = -1;
-  speaker.samples_played = 0;
-  speaker.started_us = NowUs();
+  speaker.wave.Switch(now, frequency_hz);
   sdl.UnlockAudioDevice(speaker.device);
+  speaker.on = frequency_hz != 0;
+  speaker.switched_us = now;
+}
+
+// A device left open plays silence for ever, at a cost to the machine; after a quiet while it
+// is closed, and the next tone opens it again.
+void RestSpeaker() {
+  Speaker& speaker = win.speaker;
+  if (!speaker.device || speaker.on || NowUs() - speaker.switched_us < kSpeakerRestUs) return;
+  sdl.CloseAudioDevice(speaker.device);
+  speaker.device = 0;
 }
 
 void CloseSpeaker() {
-  if (!win.speaker.device) return;
-  sdl.CloseAudioDevice(win.speaker.device);
-  win.speaker.device = 0;
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  Speaker& speaker = win.speaker;
+  if (speaker.device) sdl.CloseAudioDevice(speaker.device);
+  speaker.device = 0;
+  if (speaker.audio_started) sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  speaker.audio_started = false;
 }
 
 // --- the keyboard ------------------------------------------------------------------------
@@ -821,6 +807,7 @@ void Idle() {
   win.last_pump_us = 0;
   win.last_idle_us = NowUs();
   Poll();
+  RestSpeaker();
   if (!win.window) {
     usleep(kIdleMs * 1000);  // no window: no input can come
     return;
