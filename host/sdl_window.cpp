@@ -126,7 +126,8 @@ struct Window {
   uint16_t buttons = 0;
   int last_x = kWidth / 2, last_y = kHeight / 2;
   bool input_since_idle = false;
-  bool waited_since_idle = false;  // the program let time pass (a delay) since the last idle call
+  bool held_buttons_unsure = false;  // the window was hidden while SDL had a button down
+  bool waited_since_idle = false;    // the program let time pass (a delay) since the last idle call
   uint64_t last_pump_us = 0;
   uint64_t last_idle_us = 0;
   bool no_display = false;  // the screen could not be opened for want of a display
@@ -676,8 +677,32 @@ void HandOutInput() {
 
 // --- events ------------------------------------------------------------------------------
 
+// A window that is hidden (minimised, on another workspace) loses the hold a press gives it
+// on the pointer, so the release goes elsewhere and SDL keeps the button down: the drag would
+// go on without a button, and SDL would drop the next press as one it has. Until SDL's buttons
+// are all up again, each intake of events looks at the pointer's own buttons, and a button it
+// has let go is released to SDL as the server would have done.
+void CheckHeldButtons() {
+  if (!win.held_buttons_unsure) return;
+  const uint32_t held = sdl.GetMouseState(nullptr, nullptr);
+  if ((held & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0) {
+    win.held_buttons_unsure = false;
+    return;
+  }
+  const uint32_t down = sdl.GetGlobalMouseState(nullptr, nullptr);
+  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT}) {
+    if ((held & SDL_BUTTON(button)) && !(down & SDL_BUTTON(button)))
+      SendX11ButtonRelease(win.window, button);
+  }
+}
+
 void WindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      win.held_buttons_unsure = true;
+      win.redraw = true;
+      break;
     case SDL_WINDOWEVENT_CLOSE:
       RequestClose();
       break;
@@ -756,6 +781,7 @@ bool PumpEvents() {
     }
   }
   ReleaseHeldAlt();
+  CheckHeldButtons();
   return input;
 }
 

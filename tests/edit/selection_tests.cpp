@@ -374,6 +374,25 @@ TEST(ClipboardViewer, AnExportNamesItsMakerWithTwoBlanksBeforeTheVersion) {
   EXPECT_NE(file.find(std::string("\x21\xFE\x10") + "Tessary 16  1.0e"), std::string::npos);
 }
 
+TEST(ClipboardViewer, AnImportMapsToThePicturesColoursWithNoProgressWindow) {
+  // A 2-colour 123 x 103 file into the clipboard of the open 16-colour picture: its black and
+  // white are the picture's own. The viewer stands as it will from the first moment after Ok.
+  Picture run(kViewer +
+                  "click 120 304\nwait 100\nclick 284 87\ntype MONO.PCX\nkey Enter\nwait 20\n" +
+                  "shot imported.png\nwait 3000\nshot later.png\n",
+              {"P4VGA.PCX"}, {{"pcx/P4VGA.PCX", "P4VGA.PCX"}, {"pcx/P1MONO.PCX", "MONO.PCX"}});
+  const e2e::Screen imported = run.Shot("imported.png");
+  EXPECT_TRUE(Same(imported, run.Shot("later.png"), 0, 0, 639, 479));
+  e2e::Screen reference;
+  ASSERT_TRUE(e2e::ReadPng(std::string(TSYE_CORPUS_DIR) + "/pcx/P1MONO.PCX.ref.png", &reference));
+  ASSERT_EQ(reference.width, 123);
+  EXPECT_TRUE(Everywhere(40, 62, 162, 164, [&](int x, int y) {
+    return imported.At(x, y) == reference.At(x - 40, y - 62);
+  }));
+  EXPECT_TRUE(
+      Everywhere(163, 62, 295, 269, [&](int x, int y) { return imported.At(x, y) == kBlack; }));
+}
+
 TEST(ClipboardViewer, ImportingAPictureOfTooManyColoursIsRefused) {
   // No picture open: the viewer works all the same.
   Picture run(kViewer +

@@ -1,7 +1,7 @@
 // The real SDL window under Xvfb, driven with xdotool and looked at with ImageMagick's import:
-// the close button, clicks that arrive in one batch, a resized window, the wheel, the title, the
-// keyboard layouts and the message without a display. What the window shows is compared with the
-// shot the headless host takes after the same input, pixel for pixel.
+// the close button, clicks that arrive in one batch, a resized or hidden window, the wheel, the
+// title, the keyboard layouts and the message without a display. What the window shows is compared
+// with the shot the headless host takes after the same input, pixel for pixel.
 //
 // Every wait is for a state (a window, a title, a picture on the screen) with a generous limit,
 // never for a length of time, so a slow machine only makes the tests slower.
@@ -358,6 +358,30 @@ TEST_F(WindowTest, TypedAccentedLettersReachTheTextToolAsTheirPcCharacters) {
   X("xdotool windowfocus --sync " + window_);
   X("xdotool type --delay 40 '" + text + "'");
   EXPECT_TRUE(WaitUntil([&] { return Shows(expected, 1, 0, 0); }));
+}
+
+// A window hidden in the middle of a drag (minimised, another workspace) no longer holds the
+// pointer, so the button is let go elsewhere: the drag still ends there, and the next press
+// after the window is back starts the next one. Two lines drawn so look as they do headless.
+TEST_F(WindowTest, AReleaseWhileTheWindowIsHiddenEndsTheDrag) {
+  Start(1);
+  const e2e::Screen held = Expected("click 60 68\nmove 300 200\ndown\nmove 400 300\nwait 100\n");
+  const e2e::Screen drawn =
+      Expected("click 60 68\ndrag 300 200 400 300\nmove 200 400\ndrag 200 400 250 420\nwait 100\n");
+  X("xdotool mousemove --window " + window_ + " 60 68 click 1");
+  X("xdotool mousemove --window " + window_ + " 300 200 mousedown 1");
+  X("xdotool mousemove --window " + window_ + " 400 300");
+  ASSERT_TRUE(WaitUntil([&] { return Shows(held, 1, 0, 0); })) << "the line is not being drawn";
+  X("xdotool windowunmap --sync " + window_);
+  X("xdotool mouseup 1");
+  X("xdotool windowmap --sync " + window_);
+  X("xdotool mousemove --window " + window_ + " 200 400");
+  const e2e::Screen ended = Expected("click 60 68\ndrag 300 200 400 300\nmove 200 400\nwait 100\n");
+  ASSERT_TRUE(WaitUntil([&] { return Shows(ended, 1, 0, 0); })) << "the line goes on being drawn";
+  X("xdotool mousedown 1");
+  X("xdotool mousemove --window " + window_ + " 250 420");
+  X("xdotool mouseup 1");
+  EXPECT_TRUE(WaitUntil([&] { return Shows(drawn, 1, 0, 0); }));
 }
 
 // On a layout with AltGr (German here) the right Alt key types the layout's third characters
