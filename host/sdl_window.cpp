@@ -1,8 +1,9 @@
 // The SDL2 window front end of the paint program.
 //
 // The window opens when the program sets the graphics mode (open_screen). It shows the
-// 640 x 480 screen at the largest whole factor that fits the window, centred on black; the
-// window can be resized and maximised, and the mouse is mapped through the same transform.
+// 640 x 480 screen at the largest whole factor that fits the window, centred on black (a window
+// smaller than the screen shows it shrunk to fit); the window can be resized and maximised, and
+// the mouse is mapped through the same transform.
 // The first size is the largest factor that fits the desktop, or TSYE_SCALE.
 //
 // Input. The events SDL has are taken in (at most once a millisecond) into one queue, in
@@ -438,7 +439,9 @@ void TextInput(const char* text) {
 
 // --- the screen ----------------------------------------------------------------------------
 
-// The largest whole factor at which the screen fits the renderer's output, centred.
+// The largest whole factor at which the screen fits the renderer's output, centred. A window
+// smaller than the screen (a tiling window manager, a small display) shows the whole screen
+// shrunk to fit in its proportions, so that the menus and tools stay within reach.
 void LayOut() {
   sdl.GetWindowSize(win.window, &win.window_w, &win.window_h);
   if (sdl.GetRendererOutputSize(win.renderer, &win.output_w, &win.output_h) != 0) {
@@ -447,10 +450,21 @@ void LayOut() {
   }
   if (win.window_w < 1) win.window_w = 1;
   if (win.window_h < 1) win.window_h = 1;
+  if (win.output_w < 1) win.output_w = 1;
+  if (win.output_h < 1) win.output_h = 1;
   int scale = std::min(win.output_w / kWidth, win.output_h / kHeight);
   win.scale = std::clamp(scale, 1, kMaxScale);
   win.shown_at.w = kWidth * win.scale;
   win.shown_at.h = kHeight * win.scale;
+  if (scale < 1) {
+    if (int64_t{win.output_w} * kHeight <= int64_t{win.output_h} * kWidth) {
+      win.shown_at.w = win.output_w;
+      win.shown_at.h = std::max(1, win.output_w * kHeight / kWidth);
+    } else {
+      win.shown_at.h = win.output_h;
+      win.shown_at.w = std::max(1, win.output_h * kWidth / kHeight);
+    }
+  }
   win.shown_at.x = (win.output_w - win.shown_at.w) / 2;
   win.shown_at.y = (win.output_h - win.shown_at.h) / 2;
   win.redraw = true;
@@ -460,18 +474,18 @@ void LayOut() {
 void WindowToScreen(int window_x, int window_y, int* x, int* y) {
   const int64_t output_x = int64_t{window_x} * win.output_w / win.window_w;
   const int64_t output_y = int64_t{window_y} * win.output_h / win.window_h;
-  *x =
-      static_cast<int>(std::clamp<int64_t>((output_x - win.shown_at.x) / win.scale, 0, kWidth - 1));
+  *x = static_cast<int>(
+      std::clamp<int64_t>((output_x - win.shown_at.x) * kWidth / win.shown_at.w, 0, kWidth - 1));
   *y = static_cast<int>(
-      std::clamp<int64_t>((output_y - win.shown_at.y) / win.scale, 0, kHeight - 1));
+      std::clamp<int64_t>((output_y - win.shown_at.y) * kHeight / win.shown_at.h, 0, kHeight - 1));
   if (output_x < win.shown_at.x) *x = 0;
   if (output_y < win.shown_at.y) *y = 0;
 }
 
 // The centre of a screen pixel in window coordinates.
 void ScreenToWindow(int x, int y, int* window_x, int* window_y) {
-  const int64_t output_x = win.shown_at.x + int64_t{x} * win.scale + win.scale / 2;
-  const int64_t output_y = win.shown_at.y + int64_t{y} * win.scale + win.scale / 2;
+  const int64_t output_x = win.shown_at.x + (2 * int64_t{x} + 1) * win.shown_at.w / (2 * kWidth);
+  const int64_t output_y = win.shown_at.y + (2 * int64_t{y} + 1) * win.shown_at.h / (2 * kHeight);
   *window_x = static_cast<int>(output_x * win.window_w / win.output_w);
   *window_y = static_cast<int>(output_y * win.window_h / win.output_h);
 }
