@@ -16,6 +16,11 @@ before and after in the same run) it reports, as medians of N runs (default 5):
   idle CPU         processor time of the program while it waits, 5 s without input
   move CPU         processor time while the mouse only moves over the open 640 x 480 picture
                    (about 220 moves a second, scale 2, driven by xdotool)
+  arrow repeat     the pause between the steps of a held scroll-bar arrow (25 ms): a 640 x 680
+                   picture whose rows show their numbers in binary, the canvas's down arrow
+                   held 1 s and 3 s, the rows scrolled told apart
+  beep length      the error beep's tone (5 ms), as SDL's disk audio driver records it: the
+                   median and the longest of ten beeps, each a click on the desktop
 
 Needs Xvfb, xdotool, xprop (x11-utils) and netpbm (scripts/setup.sh installs them).
 """
@@ -40,7 +45,8 @@ def cpu_seconds(pid):
 def start_xvfb():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+         "-noreset"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as display:
@@ -134,6 +140,73 @@ def idle_and_moves(program, env, folder):
         stop(process)
 
 
+def row_picture(folder):
+    """ROWS.PCX: 640 x 680, row y shows y in binary in 16-pixel cells, bit 0 leftmost."""
+    lines = [f"P1\n640 680\n"]
+    for y in range(680):
+        lines.append(" ".join("1" if x < 160 and (y >> (x // 16)) & 1 else "0"
+                              for x in range(640)) + "\n")
+    with open(os.path.join(folder, "rows.pbm"), "w") as pbm:
+        pbm.writelines(lines)
+    subprocess.run("ppmtopcx rows.pbm > ROWS.PCX", shell=True, cwd=folder, check=True,
+                   stderr=subprocess.DEVNULL)
+
+
+def top_row(env, window):
+    """The picture row at the top of the canvas (scale 1: the canvas starts at 88, 16)."""
+    shot = subprocess.run(["import", "-window", window, "png:-"], env=env, capture_output=True,
+                          check=True).stdout
+    cells = subprocess.run(["convert", "png:-", "-crop", "160x1+88+16", "+repage", "-depth", "8",
+                            "gray:-"], input=shot, capture_output=True, check=True).stdout
+    return sum(1 << i for i in range(10) if cells[16 * i + 8] < 128)
+
+
+def hold(env, window, x, y, seconds):
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "sleep", "0.3",
+                    "mousedown", "1", "sleep", str(seconds), "mouseup", "1", "sleep", "0.3"],
+                   env=env, check=True)
+
+
+def tone_lengths(path):
+    """The lengths in samples of the stretches of sound in a 16-bit mono recording."""
+    with open(path, "rb") as recording:
+        data = recording.read()
+    lengths, length = [], 0
+    for i in range(0, len(data) - 1, 2):
+        if data[i] or data[i + 1]:
+            length += 1
+        elif length:
+            lengths.append(length)
+            length = 0
+    return lengths
+
+
+def arrow_and_beep(program, env, folder):
+    recording = os.path.join(folder, "audio.raw")
+    env = dict(env, TSYE_SCALE="1", SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=recording)
+    process = subprocess.Popen([program, "ROWS.PCX"], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = find_window(env, "ROWS", process)
+        time.sleep(1.0)
+        rows = []
+        for seconds in (1, 3):
+            hold(env, window, 631, 24, 8)  # back to the top
+            hold(env, window, 631, 456, seconds)
+            rows.append(top_row(env, window))
+        step_ms = 2000 / (rows[1] - rows[0])
+        for _ in range(10):
+            subprocess.run(["xdotool", "mousemove", "--window", window, "40", "400", "click", "1",
+                            "sleep", "0.3"], env=env, check=True)
+        time.sleep(0.5)
+        beeps = [1000 * length / 44100 for length in tone_lengths(recording)]
+        if not beeps:
+            return step_ms, float("nan"), float("nan"), 0
+        return step_ms, statistics.median(beeps), max(beeps), len(beeps)
+    finally:
+        stop(process)
+
+
 def main():
     args = sys.argv[1:]
     runs = 5
@@ -154,6 +227,7 @@ def main():
                 with open(os.path.join(CORPUS, "pcx", name), "rb") as source:
                     with open(os.path.join(folder, name), "wb") as copy:
                         copy.write(source.read())
+            row_picture(folder)
             with open(os.path.join(folder, "wait.txt"), "w") as script:
                 script.write("wait 60000\n")
             for program in programs:
@@ -165,6 +239,8 @@ def main():
                     headless.append(headless_run(program, folder, "BIG.PCX") -
                                     headless_run(program, folder, "P4TINY.PCX"))
                 idle, moving, rate = zip(*[idle_and_moves(program, env, folder) for _ in range(runs)])
+                step, beep, longest, beeps = zip(
+                    *[arrow_and_beep(program, env, folder) for _ in range(runs)])
                 open_s = statistics.median(w[0] for w in window)
                 open_cpu = statistics.median(w[1] for w in window)
                 start_s = statistics.median(w[2] for w in window)
@@ -177,6 +253,9 @@ def main():
                 print(f"  idle CPU         {100 * statistics.median(idle):8.2f} % of a core")
                 print(f"  move CPU         {100 * statistics.median(moving):8.2f} % of a core "
                       f"at {statistics.median(rate):.0f} moves/s")
+                print(f"  arrow repeat     {statistics.median(step):8.1f} ms a step")
+                print(f"  beep length      {statistics.median(beep):8.1f} ms, the longest "
+                      f"{max(longest):.1f} ms ({min(beeps)} to {max(beeps)} beeps heard of 10)")
     finally:
         server.terminate()
         server.wait()

@@ -98,40 +98,28 @@ const uint8_t* ExportRow(uint16_t y) {
   return state.export_row;
 }
 
-// The loaded picture (document plane order, `map`ped colours of `palette`) as a capture buffer
-// whose colours are the nearest of the target palette.
-ImageBuffer* ToClipboard(ImageBuffer* loaded, int width, const uint8_t palette[kPaletteBytes]) {
-  uint8_t target[kPaletteBytes];
-  const int count = TargetPalette(target);
-  uint8_t nearest[kPaletteEntries];
-  for (int i = 0; i < kPaletteEntries; ++i) {
-    nearest[i] = static_cast<uint8_t>(
-        NearestPaletteEntry(palette[3 * i], palette[3 * i + 1], palette[3 * i + 2], target, count));
-  }
-  ImageBuffer* clipboard =
-      AllocateCaptureBuffer(static_cast<uint16_t>(width), static_cast<uint16_t>(loaded->height));
-  uint8_t* in = clipboard ? static_cast<uint8_t*>(farheap::Allocate(loaded->stride)) : nullptr;
-  uint8_t* out =
-      in ? static_cast<uint8_t*>(farheap::AllocateZeroed(1, clipboard->stride)) : nullptr;
-  if (!out) {
-    farheap::Free(in);
-    FreePicture(clipboard);
-    return nullptr;
-  }
-  for (int y = 0; y < loaded->height; ++y) {
-    const uint8_t* row = RowAddress(loaded, y);
-    if (!row) continue;
-    std::memcpy(in, row, loaded->stride);
-    std::memset(out, 0, clipboard->stride);
-    for (int x = 0; x < width; ++x) {
-      const int colour = nearest[GetRowPixel(in, loaded->planes, loaded->bytes_per_plane_row, x)];
-      SetRowPixel(out, 4, clipboard->bytes_per_plane_row, x, kReversedColour[colour]);
+// The import's rows: each pixel of the driver's planes (plane p holding colour bit p) through
+// the colour map into the clipboard picture, whose planes run from colour bit 3 down.
+struct Import {
+  ImageBuffer* clipboard = nullptr;
+  uint8_t* row = nullptr;  // one row of the clipboard picture
+  int width = 0, planes = 0, plane_bytes = 0;
+  uint8_t map[kPaletteEntries] = {};  // file colour -> stored (bit-reversed) picture colour
+};
+Import g_import;
+
+int ImportRow(const uint8_t* row, uint16_t row_number) {
+  ImageBuffer* clipboard = g_import.clipboard;
+  if (!clipboard || row_number >= clipboard->height) return 1;
+  std::memset(g_import.row, 0, clipboard->stride);
+  if (row) {
+    for (int x = 0; x < g_import.width; ++x) {
+      const int colour = GetRowPixel(row, g_import.planes, g_import.plane_bytes, x);
+      SetRowPixel(g_import.row, 4, clipboard->bytes_per_plane_row, x, g_import.map[colour & 15]);
     }
-    WriteRow(clipboard, out, y);
   }
-  farheap::Free(in);
-  farheap::Free(out);
-  return clipboard;
+  WriteRow(clipboard, g_import.row, row_number);
+  return 1;
 }
 
 }  // namespace
@@ -171,14 +159,38 @@ int ImportToClipboard() {
     return 0;
   }
   ReleaseClipboard();
-  LoadedPicture loaded = {};
-  const uint16_t result = LoadWithDriver(driver, info, full, &loaded);
-  if (result != 0) return fail(result);
-  SetBusyPointer();
-  ImageBuffer* clipboard = ToClipboard(loaded.picture, width, loaded.palette);
-  SetArrowPointer();
-  FreePicture(loaded.picture);
+  const int height = InfoWord(info, kTsyeInfoHeight);
+  ImageBuffer* clipboard =
+      AllocateCaptureBuffer(static_cast<uint16_t>(width), static_cast<uint16_t>(height));
   if (!clipboard) return fail(kErrorAllocatingMemory);
+  // Each of the file's colours becomes the nearest of the picture's (or start-up) palette.
+  uint8_t target[kPaletteBytes];
+  const int count = TargetPalette(target);
+  const int planes = InfoWord(info, kTsyeInfoBitsPerPixel);
+  const uint8_t* colours = info + kTsyeInfoPalette;
+  g_import = {};
+  for (int i = 0; i < (1 << planes); ++i) {
+    g_import.map[i] = kReversedColour[NearestPaletteEntry(colours[3 * i], colours[3 * i + 1],
+                                                          colours[3 * i + 2], target, count)];
+  }
+  g_import.row = static_cast<uint8_t*>(farheap::AllocateZeroed(1, clipboard->stride));
+  if (!g_import.row) {
+    FreePicture(clipboard);
+    return fail(kErrorAllocatingMemory);
+  }
+  g_import.clipboard = clipboard;
+  g_import.width = width;
+  g_import.planes = planes;
+  g_import.plane_bytes = (width + 7) / 8;
+  SetBusyPointer();
+  const uint16_t result = driver->read(info, full, ImportRow, kTsyeOptionAlways);
+  SetArrowPointer();
+  farheap::Free(g_import.row);
+  g_import = {};
+  if (result != 0) {
+    FreePicture(clipboard);
+    return fail(result);
+  }
   SetClipboardPicture(clipboard);
   farheap::Free(info);
   if (g_document_open) MarkPaste(kMarkEnabled);
@@ -201,7 +213,11 @@ uint16_t ExportClipboard() {
   std::memcpy(info + kTsyeInfoPalette, palette, kPaletteBytes);
   SetInfoLong(info, kTsyeInfoUnpackedSize,
               static_cast<uint32_t>(picture->stride) * picture->height);
-  BuildCreatorText(reinterpret_cast<char*>(info + kTsyeInfoCreator));
+  // The viewer's own creator text, with two blanks before the version.
+  std::snprintf(reinterpret_cast<char*>(info + kTsyeInfoCreator), kTsyeInfoCreatorSize,
+                "Tessary 16  %c.%c%c", static_cast<char>('0' + g_config.version_major % 10),
+                static_cast<char>('0' + g_config.version_minor % 10),
+                static_cast<char>(g_config.revision & 0xFF));
 
   char path[kPathBytes];
   char name[kSelectorNameBytes] = {};

@@ -45,6 +45,8 @@ namespace front_ends {
   X(FreeCursor) \
   X(ShowCursor) \
   X(GetMouseFocus) \
+  X(GetMouseState) \
+  X(GetGlobalMouseState) \
   X(WarpMouseInWindow) \
   X(GetModState) \
   X(StartTextInput) \
@@ -71,5 +73,10 @@ bool LoadSdl(std::string* error);
 // Makes `handler` what the X library calls when the connection to the X server breaks, if the
 // library is loaded (SDL's X11 driver loads it); false otherwise. The handler must not return.
 bool SetX11ConnectionLossHandler(int (*handler)(void* display));
+
+// Sends `window` the release of `button` (1 left, 2 middle, 3 right) as the X server sends it,
+// so that SDL's own record of the buttons learns of a release the server delivered elsewhere;
+// false when the window is not an X11 window.
+bool SendX11ButtonRelease(SDL_Window* window, int button);
 
 }  // namespace front_ends

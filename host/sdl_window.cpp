@@ -1,8 +1,9 @@
 // The SDL2 window front end of the paint program.
 //
 // The window opens when the program sets the graphics mode (open_screen). It shows the
-// 640 x 480 screen at the largest whole factor that fits the window, centred on black; the
-// window can be resized and maximised, and the mouse is mapped through the same transform.
+// 640 x 480 screen at the largest whole factor that fits the window, centred on black (a window
+// smaller than the screen shows it shrunk to fit); the window can be resized and maximised, and
+// the mouse is mapped through the same transform.
 // The first size is the largest factor that fits the desktop, or TSYE_SCALE.
 //
 // Input. The events SDL has are taken in (at most once a millisecond) into one queue, in
@@ -15,15 +16,17 @@
 // Time. A poll returns at once: busy work (a load, a print job) polls as it goes. Only the
 // idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
 // came in since the last idle call: it waits for the next event, at most until the next frame
-// is due or kIdleMs.
+// is due or kIdleMs. A program that paces itself with waits between its queries is not
+// made to rest as well.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
 // colours changed. The mouse pointer is the window's cursor, made from the driver's two
 // masks and hot spot at the window's scale, so moving the pointer presents nothing.
 //
 // The window's close button asks the program to quit (its own Quit, with its questions).
-// The title is the one the program sets. The speaker is a square wave on SDL audio, opened
-// at the first tone; without audio the speaker is silent, and says nothing about it.
+// The title is the one the program sets. The speaker is a square wave on SDL audio
+// (speaker_wave.h), opened at a tone and closed again after a quiet while; without audio the
+// speaker is silent, and says nothing about it.
 //
 // SDL itself is loaded when the window opens (sdl_library.h).
 #include <fcntl.h>
@@ -43,6 +46,7 @@
 #include "host/front_ends.h"
 #include "host/keys.h"
 #include "host/sdl_library.h"
+#include "host/speaker_wave.h"
 #include "platform/code_page_437.h"
 #include "platform/host_link.h"
 #include "platform/keyboard.h"
@@ -65,21 +69,20 @@ constexpr uint64_t kBusyAfterUs = 100000;
 constexpr uint32_t kIdleMs = 20;
 constexpr int kMaxScale = 16;
 constexpr uint64_t kPumpUs = 1000;
+constexpr int kSpeakerRate = 44100;
+// How long the speaker stays quiet before its audio device is closed.
+constexpr uint64_t kSpeakerRestUs = 3000000;
 // Beyond this many waiting mouse events (a program busy for long), moves that follow
 // each other with the same buttons are merged, so the queue cannot grow without end.
 constexpr size_t kQueueMergeLength = 256;
 
 struct Speaker {
   SDL_AudioDeviceID device = 0;
+  bool audio_started = false;  // the audio subsystem is up
   bool unavailable = false;
-  int rate = 44100;
-  // Shared with the audio callback; changed only under SDL_LockAudioDevice.
-  uint32_t frequency = 0;
-  int64_t samples_left = 0;  // -1 while the tone is on
-  uint64_t samples_played = 0;
-  uint64_t phase = 0;
-  bool high = false;
-  uint64_t started_us = 0;
+  SpeakerWave wave{kSpeakerRate};  // shared with the audio callback: only under SDL_LockAudioDevice
+  bool on = false;
+  uint64_t switched_us = 0;  // when the program last switched the speaker
 };
 
 // One piece of input in the order it came. Keys and shift changes wait behind mouse events
@@ -124,6 +127,8 @@ struct Window {
   uint16_t buttons = 0;
   int last_x = kWidth / 2, last_y = kHeight / 2;
   bool input_since_idle = false;
+  bool held_buttons_unsure = false;  // the window was hidden while SDL had a button down
+  bool waited_since_idle = false;    // the program let time pass (a delay) since the last idle call
   uint64_t last_pump_us = 0;
   uint64_t last_idle_us = 0;
   bool no_display = false;  // the screen could not be opened for want of a display
@@ -165,24 +170,8 @@ class QuietStderr {
 // --- the speaker -------------------------------------------------------------------------
 
 void FillAudio(void*, Uint8* stream, int length) {
-  Speaker& speaker = win.speaker;
-  int16_t* samples = reinterpret_cast<int16_t*>(stream);
-  int count = length / static_cast<int>(sizeof(int16_t));
-  for (int i = 0; i < count; ++i) {
-    if (speaker.samples_left == 0 || speaker.frequency == 0) {
-      samples[i] = 0;
-      continue;
-    }
-    // Two level changes per period.
-    speaker.phase += 2ull * speaker.frequency;
-    while (speaker.phase >= static_cast<uint64_t>(speaker.rate)) {
-      speaker.phase -= static_cast<uint64_t>(speaker.rate);
-      speaker.high = !speaker.high;
-    }
-    samples[i] = speaker.high ? 2500 : -2500;
-    ++speaker.samples_played;
-    if (speaker.samples_left > 0) --speaker.samples_left;
-  }
+  win.speaker.wave.Render(NowUs(), reinterpret_cast<int16_t*>(stream),
+                          length / static_cast<int>(sizeof(int16_t)));
 }
 
 bool OpenSpeaker() {
@@ -190,56 +179,57 @@ bool OpenSpeaker() {
   if (speaker.device) return true;
   if (speaker.unavailable || !win.window) return false;
   QuietStderr quiet;
-  if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    speaker.unavailable = true;
-    return false;
+  if (!speaker.audio_started) {
+    if (sdl.InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      speaker.unavailable = true;
+      return false;
+    }
+    speaker.audio_started = true;
   }
   SDL_AudioSpec wanted{}, got{};
-  wanted.freq = speaker.rate;
+  wanted.freq = kSpeakerRate;
   wanted.format = AUDIO_S16SYS;
   wanted.channels = 1;
   wanted.samples = 512;
   wanted.callback = FillAudio;
   speaker.device = sdl.OpenAudioDevice(nullptr, 0, &wanted, &got, 0);
   if (!speaker.device) {
-    sdl.QuitSubSystem(SDL_INIT_AUDIO);
     speaker.unavailable = true;
     return false;
   }
+  speaker.wave.Restart();
   sdl.PauseAudioDevice(speaker.device, 0);
   return true;
 }
 
-// A tone lasts as long as the program kept the speaker on, even when that is shorter than
-// one audio buffer (the error beep is 5 ms): switching it off leaves the samples still owed.
+// The wave keeps each tone as long as the program kept the speaker on (the error beep is
+// 5 ms), however the device's buffers fall.
 void Tone(uint32_t frequency_hz) {
   Speaker& speaker = win.speaker;
-  if (frequency_hz == 0) {
-    if (!speaker.device) return;
-    sdl.LockAudioDevice(speaker.device);
-    if (speaker.samples_left < 0) {
-      uint64_t owed =
-          (NowUs() - speaker.started_us) * static_cast<uint64_t>(speaker.rate) / 1000000;
-      speaker.samples_left =
-          owed > speaker.samples_played ? static_cast<int64_t>(owed - speaker.samples_played) : 0;
-    }
-    sdl.UnlockAudioDevice(speaker.device);
-    return;
-  }
-  if (!OpenSpeaker()) return;
+  if (frequency_hz != 0 ? !OpenSpeaker() : !speaker.device) return;
+  const uint64_t now = NowUs();
   sdl.LockAudioDevice(speaker.device);
-  speaker.frequency = frequency_hz;
-  speaker.samples_left = -1;
-  speaker.samples_played = 0;
-  speaker.started_us = NowUs();
+  speaker.wave.Switch(now, frequency_hz);
   sdl.UnlockAudioDevice(speaker.device);
+  speaker.on = frequency_hz != 0;
+  speaker.switched_us = now;
+}
+
+// A device left open plays silence for ever, at a cost to the machine; after a quiet while it
+// is closed, and the next tone opens it again.
+void RestSpeaker() {
+  Speaker& speaker = win.speaker;
+  if (!speaker.device || speaker.on || NowUs() - speaker.switched_us < kSpeakerRestUs) return;
+  sdl.CloseAudioDevice(speaker.device);
+  speaker.device = 0;
 }
 
 void CloseSpeaker() {
-  if (!win.speaker.device) return;
-  sdl.CloseAudioDevice(win.speaker.device);
-  win.speaker.device = 0;
-  sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  Speaker& speaker = win.speaker;
+  if (speaker.device) sdl.CloseAudioDevice(speaker.device);
+  speaker.device = 0;
+  if (speaker.audio_started) sdl.QuitSubSystem(SDL_INIT_AUDIO);
+  speaker.audio_started = false;
 }
 
 // --- the keyboard ------------------------------------------------------------------------
@@ -366,14 +356,29 @@ void QueueShiftState(uint8_t state);
 // Characters come with the text events, which know the keyboard's layout and compose accents;
 // the key events bring the keys that type no text, the Ctrl and Alt combinations and the
 // number pad, whose own text event is then dropped.
+//
+// The right Alt key is AltGr on many layouts (AltGr+Q types "@" on a German keyboard), and
+// the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
+// held back until its text event, which comes with it: text other than what the key types
+// unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
 struct Typing {
   uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
+  uint16_t modifiers = 0;    // of the last key press: its text event is judged by them
+  uint16_t held_alt = 0;     // a right Alt combination waiting for its text event
+  char held_plain = 0;       // what that key types unmodified
 };
 Typing typing;
+
+// The held right Alt combination had no AltGr character: it goes in as Alt.
+void ReleaseHeldAlt() {
+  if (typing.held_alt != 0) QueueKey(typing.held_alt);
+  typing.held_alt = 0;
+}
 
 bool IsKeypad(SDL_Keycode code) { return code >= SDLK_KP_DIVIDE && code <= SDLK_KP_PERIOD; }
 
 void KeyDown(const SDL_Keysym& keysym) {
+  typing.modifiers = keysym.mod;
   QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(keysym.mod)));
   host_keys::Key key;
   char character;
@@ -389,14 +394,37 @@ void KeyDown(const SDL_Keysym& keysym) {
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
   uint16_t code = host_keys::Translate(key, character, modifiers);
+  if (code != 0 && key == host_keys::Key::kCharacter && !modifiers.ctrl &&
+      (keysym.mod & KMOD_ALT) == KMOD_RALT && !IsKeypad(keysym.sym)) {
+    typing.held_alt = code;
+    typing.held_plain = character;
+    return;
+  }
   if (code != 0) QueueKey(code);
+}
+
+// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it.
+bool IsPlainCharacter(std::string_view text, char plain) {
+  size_t at = 0;
+  uint32_t character = 0;
+  if (!cp437::NextUtf8Character(text, &at, &character)) return false;
+  if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+  return character == static_cast<unsigned char>(plain);
 }
 
 // The characters of a text event as the PC's codes: those of the US layout as their keys give
 // them, the others of code page 437 with scan code 0; the rest has no code and is dropped.
 void TextInput(const char* text) {
-  if (sdl.GetModState() & (KMOD_CTRL | KMOD_ALT)) return;  // the key event had it
   const std::string_view typed(text);
+  if (typing.held_alt != 0) {
+    if (IsPlainCharacter(typed, typing.held_plain)) {
+      ReleaseHeldAlt();
+      return;
+    }
+    typing.held_alt = 0;  // AltGr: the text is typed
+  } else if (typing.modifiers & (KMOD_CTRL | KMOD_ALT)) {
+    return;  // the key event had it
+  }
   for (size_t at = 0; at < typed.size();) {
     uint32_t character = 0;
     if (!cp437::NextUtf8Character(typed, &at, &character)) continue;
@@ -411,7 +439,9 @@ void TextInput(const char* text) {
 
 // --- the screen ----------------------------------------------------------------------------
 
-// The largest whole factor at which the screen fits the renderer's output, centred.
+// The largest whole factor at which the screen fits the renderer's output, centred. A window
+// smaller than the screen (a tiling window manager, a small display) shows the whole screen
+// shrunk to fit in its proportions, so that the menus and tools stay within reach.
 void LayOut() {
   sdl.GetWindowSize(win.window, &win.window_w, &win.window_h);
   if (sdl.GetRendererOutputSize(win.renderer, &win.output_w, &win.output_h) != 0) {
@@ -420,10 +450,21 @@ void LayOut() {
   }
   if (win.window_w < 1) win.window_w = 1;
   if (win.window_h < 1) win.window_h = 1;
+  if (win.output_w < 1) win.output_w = 1;
+  if (win.output_h < 1) win.output_h = 1;
   int scale = std::min(win.output_w / kWidth, win.output_h / kHeight);
   win.scale = std::clamp(scale, 1, kMaxScale);
   win.shown_at.w = kWidth * win.scale;
   win.shown_at.h = kHeight * win.scale;
+  if (scale < 1) {
+    if (int64_t{win.output_w} * kHeight <= int64_t{win.output_h} * kWidth) {
+      win.shown_at.w = win.output_w;
+      win.shown_at.h = std::max(1, win.output_w * kHeight / kWidth);
+    } else {
+      win.shown_at.h = win.output_h;
+      win.shown_at.w = std::max(1, win.output_h * kWidth / kHeight);
+    }
+  }
   win.shown_at.x = (win.output_w - win.shown_at.w) / 2;
   win.shown_at.y = (win.output_h - win.shown_at.h) / 2;
   win.redraw = true;
@@ -433,18 +474,18 @@ void LayOut() {
 void WindowToScreen(int window_x, int window_y, int* x, int* y) {
   const int64_t output_x = int64_t{window_x} * win.output_w / win.window_w;
   const int64_t output_y = int64_t{window_y} * win.output_h / win.window_h;
-  *x =
-      static_cast<int>(std::clamp<int64_t>((output_x - win.shown_at.x) / win.scale, 0, kWidth - 1));
+  *x = static_cast<int>(
+      std::clamp<int64_t>((output_x - win.shown_at.x) * kWidth / win.shown_at.w, 0, kWidth - 1));
   *y = static_cast<int>(
-      std::clamp<int64_t>((output_y - win.shown_at.y) / win.scale, 0, kHeight - 1));
+      std::clamp<int64_t>((output_y - win.shown_at.y) * kHeight / win.shown_at.h, 0, kHeight - 1));
   if (output_x < win.shown_at.x) *x = 0;
   if (output_y < win.shown_at.y) *y = 0;
 }
 
 // The centre of a screen pixel in window coordinates.
 void ScreenToWindow(int x, int y, int* window_x, int* window_y) {
-  const int64_t output_x = win.shown_at.x + int64_t{x} * win.scale + win.scale / 2;
-  const int64_t output_y = win.shown_at.y + int64_t{y} * win.scale + win.scale / 2;
+  const int64_t output_x = win.shown_at.x + (2 * int64_t{x} + 1) * win.shown_at.w / (2 * kWidth);
+  const int64_t output_y = win.shown_at.y + (2 * int64_t{y} + 1) * win.shown_at.h / (2 * kHeight);
   *window_x = static_cast<int>(output_x * win.window_w / win.output_w);
   *window_y = static_cast<int>(output_y * win.window_h / win.output_h);
 }
@@ -650,8 +691,32 @@ void HandOutInput() {
 
 // --- events ------------------------------------------------------------------------------
 
+// A window that is hidden (minimised, on another workspace) loses the hold a press gives it
+// on the pointer, so the release goes elsewhere and SDL keeps the button down: the drag would
+// go on without a button, and SDL would drop the next press as one it has. Until SDL's buttons
+// are all up again, each intake of events looks at the pointer's own buttons, and a button it
+// has let go is released to SDL as the server would have done.
+void CheckHeldButtons() {
+  if (!win.held_buttons_unsure) return;
+  const uint32_t held = sdl.GetMouseState(nullptr, nullptr);
+  if ((held & (SDL_BUTTON_LMASK | SDL_BUTTON_MMASK | SDL_BUTTON_RMASK)) == 0) {
+    win.held_buttons_unsure = false;
+    return;
+  }
+  const uint32_t down = sdl.GetGlobalMouseState(nullptr, nullptr);
+  for (int button : {SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT}) {
+    if ((held & SDL_BUTTON(button)) && !(down & SDL_BUTTON(button)))
+      SendX11ButtonRelease(win.window, button);
+  }
+}
+
 void WindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_MINIMIZED:
+      win.held_buttons_unsure = true;
+      win.redraw = true;
+      break;
     case SDL_WINDOWEVENT_CLOSE:
       RequestClose();
       break;
@@ -677,6 +742,7 @@ bool PumpEvents() {
   bool input = false;
   SDL_Event event;
   while (sdl.PollEvent(&event)) {
+    if (event.type != SDL_TEXTINPUT) ReleaseHeldAlt();
     switch (event.type) {
       case SDL_QUIT:
         RequestClose();
@@ -728,6 +794,8 @@ bool PumpEvents() {
         break;
     }
   }
+  ReleaseHeldAlt();
+  CheckHeldButtons();
   return input;
 }
 
@@ -753,6 +821,7 @@ void Idle() {
   win.last_pump_us = 0;
   win.last_idle_us = NowUs();
   Poll();
+  RestSpeaker();
   if (!win.window) {
     usleep(kIdleMs * 1000);  // no window: no input can come
     return;
@@ -764,7 +833,11 @@ void Idle() {
   win.queries_at_idle = queries;
   const bool input = win.input_since_idle || (!win.input_queue.empty() && asks_mouse);
   win.input_since_idle = false;
-  if (input) return;
+  // A loop that waits between its mouse queries (the airbrush's wait per dot) keeps its own
+  // pace: resting here as well would add to every turn.
+  const bool paced = win.waited_since_idle;
+  win.waited_since_idle = false;
+  if (input || paced) return;
   uint32_t timeout = kIdleMs;
   if (FrameOwed()) {
     const uint64_t due = win.last_present_us + kFrameUs;
@@ -778,6 +851,7 @@ void Idle() {
 }
 
 void Wait(uint32_t milliseconds) {
+  win.waited_since_idle = true;
   uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
   for (;;) {
     Poll();

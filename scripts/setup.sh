@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libpng-dev libncurses-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   console-data
-  netpbm libtiff-tools xvfb xauth python3 xdotool x11-utils libx11-dev
+  netpbm libtiff-tools xvfb xauth python3 xdotool x11-utils x11-xkb-utils libx11-dev
   imagemagick libgif-dev libtiff-dev
   tmux
   libfreetype-dev fonts-dejavu-core fonts-comic-neue fonts-dancingscript xfonts-base

@@ -679,17 +679,26 @@ TEST(Documents, AltOneSavesTheScreenOnTheDesktopAndInsideADialog) {
   struct Case {
     const char* name;
     std::string before;  // what is on the screen when Alt+1 is pressed
+    bool picture;        // a picture of sixteen colours open, its palette in the saved screen
   };
   const Case cases[] = {
-      {"the desktop", ""},
-      {"the New dialog", "key alt+n\nwait 50\n"},
+      {"the desktop", "", false},
+      {"the New dialog", "key alt+n\nwait 50\n", false},
+      {"a picture", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Session session;
+    std::vector<std::string> arguments;
+    if (c.picture) {
+      WritePpm(session.File("bands.ppm"), 640, 480, Bands);
+      ASSERT_TRUE(ToPcx(session.File("bands.ppm"), session.File("BANDS.PCX")));
+      arguments = {"BANDS.PCX"};
+    }
     e2e::RunResult result =
-        session.Run("wait 100\n" + c.before + "shot screen.png\n" + "key alt+1\nwait 50\n" +
-                    Choose("SAVED") + "shot back.png\n");
+        session.Run("wait 3000\n" + c.before + "shot screen.png\n" + "key alt+1\nwait 50\n" +
+                        Choose("SAVED") + "shot back.png\n",
+                    arguments);
     EXPECT_EQ(result.status, 0) << result.output;
     const e2e::Screen screen = session.Shot("screen.png");
     EXPECT_TRUE(SameScreens(session.Shot("back.png"), screen)) << "the selector is gone again";
@@ -697,6 +706,22 @@ TEST(Documents, AltOneSavesTheScreenOnTheDesktopAndInsideADialog) {
     ASSERT_TRUE(Decode(session.File("SAVED.PCX"), &saved));
     EXPECT_TRUE(ScreenSaved(saved, screen));
   }
+}
+
+// An existing file of the name chosen is asked about, and Cancel writes nothing.
+TEST(Documents, SaveScreenOverAnExistingFileAsksAndCancelKeepsIt) {
+  Session session;
+  const std::vector<uint8_t> old_bytes = {'k', 'e', 'e', 'p'};
+  ASSERT_TRUE(e2e::WriteFile(session.File("SAVED.PCX"), old_bytes));
+  e2e::RunResult result = session.Run("wait 100\nkey alt+1\nwait 50\n" + Choose("SAVED") +
+                                      "shot question.png\nkey Esc\nwait 100\nshot back.png\n");
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 92, "Overwrite existing file?"));
+  EXPECT_TRUE(ShowsText(session.Shot("question.png"), kAlertX, 102, "SAVED.PCX"));
+  EXPECT_TRUE(session.Exists("back.png"));
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(session.File("SAVED.PCX"), &bytes));
+  EXPECT_EQ(bytes, old_bytes);
 }
 
 // --- Get info and File type --------------------------------------------------------------------

@@ -178,6 +178,42 @@ TEST(Transformations, QuarterTurnsAndHalfTurnsGiveThePictureBackInEveryMemory) {
   }
 }
 
+TEST(Transformations, InvertAndTheFlipsChangeThePictureInPlaceAndTwiceRestoreIt) {
+  // The 61 x 41 selection at (200, 150): an odd height, so Flip vert keeps the middle row. Its
+  // inside is compared while it floats, the whole area after a second run and a drop.
+  struct Case {
+    const char* name;
+    int item;
+    std::function<bool(const e2e::Screen&, const e2e::Screen&, int, int)> once;
+  };
+  const Case cases[] = {
+      {"Invert", 5,
+       [](const e2e::Screen& before, const e2e::Screen& after, int x, int y) {
+         // Every colour becomes 15 minus itself: none stays, black and white swap.
+         const uint32_t was = before.At(x, y), is = after.At(x, y);
+         return is != was && (was != kBlack || is == kWhite) && (was != kWhite || is == kBlack);
+       }},
+      {"Flip vert", 6,
+       [](const e2e::Screen& before, const e2e::Screen& after, int x, int y) {
+         return after.At(x, y) == before.At(x, 150 + 190 - y);
+       }},
+      {"Flip hor", 7,
+       [](const e2e::Screen& before, const e2e::Screen& after, int x, int y) {
+         return after.At(x, y) == before.At(200 + 260 - x, y);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Picture run(Drag(200, 150, 260, 190) + EditItem(c.item) + "shot once.png\n" + EditItem(c.item) +
+                kDrop + "shot twice.png\n");
+    const e2e::Screen once = run.Shot("once.png");
+    EXPECT_TRUE(Everywhere(201, 151, 259, 189,
+                           [&](int x, int y) { return c.once(run.Before(), once, x, y); }));
+    EXPECT_TRUE(
+        Same(run.Shot("twice.png"), run.Before(), kAreaLeft, kAreaTop, kAreaRight, kAreaBottom));
+  }
+}
+
 TEST(Transformations, APastedSelectionTurnsWhereItFloats) {
   // Paste puts the selection at the drawing area's top-left corner; a quarter turn there keeps
   // that corner, its pixel (y, 60 - x) the source's (x, y).
@@ -323,6 +359,38 @@ TEST(ClipboardViewer, ExportWritesTheCurrentFileTypeThatNetpbmReadsBack) {
     const uint32_t rgb = dac(p[0]) << 16 | dac(p[1]) << 8 | dac(p[2]);
     return rgb == run.Before().At(300 + x, 200 + y);
   }));
+}
+
+TEST(ClipboardViewer, AnExportNamesItsMakerWithTwoBlanksBeforeTheVersion) {
+  // File type GIF (the second of the list): the file carries the creator text as a comment.
+  const std::string gif =
+      "click 85 4\nwait 20\nclick 120 96\nwait 50\nclick 76 112\nwait 20\n"
+      "key Enter\nwait 50\n";
+  Picture run(gif + Drag(300, 200, 399, 249) + kCopy + kViewer + "click 190 304\nwait 100\n" +
+              "click 284 87\ntype NAME\nkey Enter\nwait 300\n");
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(e2e::ReadFile(run.File("NAME.GIF"), &bytes));
+  const std::string file(bytes.begin(), bytes.end());
+  EXPECT_NE(file.find(std::string("\x21\xFE\x10") + "Tessary 16  1.0e"), std::string::npos);
+}
+
+TEST(ClipboardViewer, AnImportMapsToThePicturesColoursWithNoProgressWindow) {
+  // A 2-colour 123 x 103 file into the clipboard of the open 16-colour picture: its black and
+  // white are the picture's own. The viewer stands as it will from the first moment after Ok.
+  Picture run(kViewer +
+                  "click 120 304\nwait 100\nclick 284 87\ntype MONO.PCX\nkey Enter\nwait 20\n" +
+                  "shot imported.png\nwait 3000\nshot later.png\n",
+              {"P4VGA.PCX"}, {{"pcx/P4VGA.PCX", "P4VGA.PCX"}, {"pcx/P1MONO.PCX", "MONO.PCX"}});
+  const e2e::Screen imported = run.Shot("imported.png");
+  EXPECT_TRUE(Same(imported, run.Shot("later.png"), 0, 0, 639, 479));
+  e2e::Screen reference;
+  ASSERT_TRUE(e2e::ReadPng(std::string(TSYE_CORPUS_DIR) + "/pcx/P1MONO.PCX.ref.png", &reference));
+  ASSERT_EQ(reference.width, 123);
+  EXPECT_TRUE(Everywhere(40, 62, 162, 164, [&](int x, int y) {
+    return imported.At(x, y) == reference.At(x - 40, y - 62);
+  }));
+  EXPECT_TRUE(
+      Everywhere(163, 62, 295, 269, [&](int x, int y) { return imported.At(x, y) == kBlack; }));
 }
 
 TEST(ClipboardViewer, ImportingAPictureOfTooManyColoursIsRefused) {

@@ -99,6 +99,40 @@ TEST(Startup, AnInstallationThatCannotBeWrittenStillStarts) {
   EXPECT_TRUE(std::filesystem::exists(work.File("start.png"))) << "the program reached the loop";
 }
 
+// Only the first argument can name the picture to open, and a picture opened takes the place
+// of the start-up function: with the option first the About box shows and nothing is opened.
+TEST(Startup, ThePictureNamedFirstIsOpenedInsteadOfTheStartupFunction) {
+  e2e::TempDir work;
+  e2e::Run make;
+  make.script =
+      "wait 100\nkey alt+n\nwait 50\nkey Enter\nwait 100\nclick 85 4\nwait 20\nclick 120 56\n"
+      "wait 50\nclick 284 87\ntype PIC\nkey Enter\nwait 200\n";
+  ASSERT_EQ(e2e::RunProgram(make, work.path).status, 0);
+  ASSERT_TRUE(std::filesystem::exists(work.File("PIC.PCX")));
+  struct Case {
+    std::vector<std::string> arguments;
+    bool opened;
+  };
+  const Case cases[] = {{{"PIC.PCX", "/abtx"}, true}, {{"/ABT", "PIC.PCX"}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments[0]);
+    e2e::Run run;
+    run.arguments = c.arguments;
+    run.script = "wait 500\nshot first.png\n";
+    e2e::RunResult result = e2e::RunProgram(run, work.path);
+    EXPECT_EQ(result.status, 0) << result.output;
+    e2e::Screen screen;
+    ASSERT_TRUE(e2e::ReadPng(work.File("first.png"), &screen));
+    // The About box covers (200, 100); the new picture's white fills the canvas.
+    EXPECT_EQ(screen.At(500, 400), c.opened ? 0xFFFFFFu : StartupGrey(7)) << "the picture";
+    if (c.opened) {
+      EXPECT_EQ(screen.At(200, 100), 0xFFFFFFu) << "no About box";
+    } else {
+      EXPECT_NE(screen.At(200, 100), StartupGrey(7)) << "the About box";
+    }
+  }
+}
+
 TEST(Startup, SeventeenIconsShowDamagedResourceFileAndExitWithOne) {
   e2e::TempDir work;
   e2e::EmulatedDrive drive;  // the copy of TSYE.RES lives on D:
