@@ -575,13 +575,17 @@ void FreeCursor() {
 
 bool FrameOwed() { return win.redraw || vga::ChangeCount() != win.shown_changes; }
 
+// The shortest time between frames: longer while the program has not waited for input lately.
+uint64_t FrameIntervalUs(uint64_t now) {
+  return now - win.last_idle_us > kBusyAfterUs ? kBusyFrameUs : kFrameUs;
+}
+
 // Shows a new frame when one is owed and the last is at least a frame's time old (a redraw
 // the window itself asks for goes at once). True when it presented.
 bool Present() {
   if (!win.window || !FrameOwed()) return false;
   const uint64_t now = NowUs();
-  const uint64_t interval = now - win.last_idle_us > kBusyAfterUs ? kBusyFrameUs : kFrameUs;
-  if (!win.redraw && now - win.last_present_us < interval) return false;
+  if (!win.redraw && now - win.last_present_us < FrameIntervalUs(now)) return false;
   const uint64_t changes = vga::ChangeCount();
   presenter::RenderFrame(win.frame.data(), false);
   sdl.UpdateTexture(win.texture, nullptr, win.frame.data(), kWidth * 4);
@@ -858,15 +862,26 @@ void Idle() {
   Poll();
 }
 
+// The program's delay: it sleeps until the time is up, waking for input as it comes and for
+// the next frame when one is owed.
 void Wait(uint32_t milliseconds) {
   win.waited_since_idle = true;
-  uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
+  const uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
   for (;;) {
     Poll();
-    uint64_t now = NowUs();
+    const uint64_t now = NowUs();
     if (now >= until || !win.window) break;
-    uint64_t left_ms = (until - now + 999) / 1000;
-    sdl.Delay(static_cast<uint32_t>(left_ms < 4 ? left_ms : 4));
+    uint64_t wake = until;
+    if (FrameOwed())
+      wake = std::min(wake, std::max(now, win.last_present_us + FrameIntervalUs(now)));
+    // The event wait counts whole milliseconds; the last fraction is slept out exactly.
+    const uint64_t left_us = wake - now;
+    if (left_us >= 1000) {
+      sdl.WaitEventTimeout(nullptr, static_cast<int>(left_us / 1000));
+    } else {
+      usleep(static_cast<useconds_t>(left_us));
+    }
+    win.last_pump_us = 0;
   }
   if (!win.window) {
     // Without a window there is nothing to poll: the time passes all the same.

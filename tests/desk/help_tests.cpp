@@ -16,6 +16,7 @@
 #include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 #include "ui/interface_colours.h"
 #include "ui/window.h"
 
@@ -208,6 +209,15 @@ TEST_F(HelpViewer, IndexFromThreeLevelsDeepAndDoneFromAnyDepth) {
   const e2e::Screen index = Shot("index.png");
   EXPECT_FALSE(Same(index, Shot("desktop.png")));
   EXPECT_TRUE(Same(Shot("esc.png"), index)) << "Esc on the index only beeps";
+  // Previous and Index are disabled on the index (their labels in the paper colour, as the
+  // Done button's light edge) and enabled on a page (in the colour of Done's label, its D).
+  const uint32_t paper = index.At(17, 322), enabled = index.At(24, 325);
+  ASSERT_NE(paper, enabled);
+  const e2e::Screen one = Shot("one.png");
+  for (const auto& [label, x] : {std::pair{"Previous", 80}, std::pair{"Index", 168}}) {
+    EXPECT_TRUE(e2e::ShowsText(index, x, 325, label, paper));
+    EXPECT_TRUE(e2e::ShowsText(one, x, 325, label, enabled));
+  }
   EXPECT_FALSE(Same(Shot("one.png"), index));
   EXPECT_FALSE(Same(Shot("three.png"), Shot("one.png")));
   EXPECT_TRUE(Same(Shot("back.png"), index)) << "Index returns straight to the index";
