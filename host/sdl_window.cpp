@@ -361,11 +361,15 @@ void QueueShiftState(uint8_t state);
 // the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
 // held back until its text event, which comes with it: text other than what the key types
 // unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
+// Text that comes with the right Alt and no key held back (a key of the layout's own, such as
+// the one beside the left Shift, or a key an input method took) is typed too.
 struct Typing {
   uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
-  uint16_t modifiers = 0;    // of the last key press: its text event is judged by them
-  uint16_t held_alt = 0;     // a right Alt combination waiting for its text event
-  char held_plain = 0;       // what that key types unmodified
+  // As the last key event left them: a text event is judged by them. With an input method the
+  // text of a character key comes alone (the method took the key), later than the key event.
+  uint16_t modifiers = 0;
+  uint16_t held_alt = 0;  // a right Alt combination waiting for its text event
+  char held_plain = 0;    // what that key types unmodified
 };
 Typing typing;
 
@@ -387,9 +391,12 @@ void KeyDown(const SDL_Keysym& keysym) {
   modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
   modifiers.ctrl = (keysym.mod & KMOD_CTRL) != 0;
   modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
-  if (key == host_keys::Key::kCharacter && !modifiers.ctrl && !modifiers.alt) {
-    if (!IsKeypad(keysym.sym)) return;  // its text event types it
-    typing.keypad_text = static_cast<unsigned char>(character);
+  if (key == host_keys::Key::kCharacter) {
+    if (IsKeypad(keysym.sym)) {
+      typing.keypad_text = static_cast<unsigned char>(character);
+    } else if (!modifiers.ctrl && !modifiers.alt) {
+      return;  // its text event types it
+    }
   }
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
@@ -422,7 +429,7 @@ void TextInput(const char* text) {
       return;
     }
     typing.held_alt = 0;  // AltGr: the text is typed
-  } else if (typing.modifiers & (KMOD_CTRL | KMOD_ALT)) {
+  } else if (typing.modifiers & (KMOD_CTRL | KMOD_LALT)) {
     return;  // the key event had it
   }
   for (size_t at = 0; at < typed.size();) {
@@ -791,6 +798,7 @@ bool PumpEvents() {
         input = true;
         break;
       case SDL_KEYUP:
+        typing.modifiers = event.key.keysym.mod;
         QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(event.key.keysym.mod)));
         input = true;
         break;

@@ -440,14 +440,15 @@ TEST_F(WindowTest, AReleaseWhileTheWindowIsHiddenEndsTheDrag) {
 TEST_F(WindowTest, AltGrTypesItsCharactersWhereTheLayoutHasIt) {
   X("setxkbmap de");
   Start(1);
+  // "|" is AltGr on the key beside the left Shift, which the US layout does not have.
   const e2e::Screen typed = Expected(
-      "click 28 68\nwait 50\nclick 300 200\nwait 50\ntype a@\xC2\xB2[b\xC3\xA9\xC3\xBC\nwait "
-      "500\n");
+      "click 28 68\nwait 50\nclick 300 200\nwait 50\n"
+      "type a@\xC2\xB2[|b\xC3\xA9\xC3\xBC\nwait 500\n");
   X("xdotool mousemove --window " + window_ + " 28 68 click 1");
   X("xdotool mousemove --window " + window_ + " 300 200 click 1");
   X("xdotool windowfocus --sync " + window_);
-  X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 b "
-    "dead_acute e dead_diaeresis u");
+  X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 "
+    "ISO_Level3_Shift+less b dead_acute e dead_diaeresis u");
   EXPECT_TRUE(WaitUntil([&] { return Shows(typed, 1, 0, 0); }));
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);
