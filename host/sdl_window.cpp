@@ -1,8 +1,9 @@
 // The SDL2 window front end of the paint program.
 //
 // The window opens when the program sets the graphics mode (open_screen). It shows the
-// 640 x 480 screen at the largest whole factor that fits the window, centred on black; the
-// window can be resized and maximised, and the mouse is mapped through the same transform.
+// 640 x 480 screen at the largest whole factor that fits the window, centred on black (a window
+// smaller than the screen shows it shrunk to fit); the window can be resized and maximised, and
+// the mouse is mapped through the same transform.
 // The first size is the largest factor that fits the desktop, or TSYE_SCALE.
 //
 // Input. The events SDL has are taken in (at most once a millisecond) into one queue, in
@@ -360,11 +361,15 @@ void QueueShiftState(uint8_t state);
 // the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
 // held back until its text event, which comes with it: text other than what the key types
 // unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
+// Text that comes with the right Alt and no key held back (a key of the layout's own, such as
+// the one beside the left Shift, or a key an input method took) is typed too.
 struct Typing {
   uint32_t keypad_text = 0;  // the number pad's character whose text event is still to come
-  uint16_t modifiers = 0;    // of the last key press: its text event is judged by them
-  uint16_t held_alt = 0;     // a right Alt combination waiting for its text event
-  char held_plain = 0;       // what that key types unmodified
+  // As the last key event left them: a text event is judged by them. With an input method the
+  // text of a character key comes alone (the method took the key), later than the key event.
+  uint16_t modifiers = 0;
+  uint16_t held_alt = 0;  // a right Alt combination waiting for its text event
+  char held_plain = 0;    // what that key types unmodified
 };
 Typing typing;
 
@@ -386,9 +391,12 @@ void KeyDown(const SDL_Keysym& keysym) {
   modifiers.shift = (keysym.mod & KMOD_SHIFT) != 0;
   modifiers.ctrl = (keysym.mod & KMOD_CTRL) != 0;
   modifiers.alt = (keysym.mod & KMOD_ALT) != 0;
-  if (key == host_keys::Key::kCharacter && !modifiers.ctrl && !modifiers.alt) {
-    if (!IsKeypad(keysym.sym)) return;  // its text event types it
-    typing.keypad_text = static_cast<unsigned char>(character);
+  if (key == host_keys::Key::kCharacter) {
+    if (IsKeypad(keysym.sym)) {
+      typing.keypad_text = static_cast<unsigned char>(character);
+    } else if (!modifiers.ctrl && !modifiers.alt) {
+      return;  // its text event types it
+    }
   }
   if ((keysym.mod & KMOD_CAPS) && character >= 'a' && character <= 'z')
     modifiers.shift = !modifiers.shift;
@@ -421,7 +429,7 @@ void TextInput(const char* text) {
       return;
     }
     typing.held_alt = 0;  // AltGr: the text is typed
-  } else if (typing.modifiers & (KMOD_CTRL | KMOD_ALT)) {
+  } else if (typing.modifiers & (KMOD_CTRL | KMOD_LALT)) {
     return;  // the key event had it
   }
   for (size_t at = 0; at < typed.size();) {
@@ -438,7 +446,9 @@ void TextInput(const char* text) {
 
 // --- the screen ----------------------------------------------------------------------------
 
-// The largest whole factor at which the screen fits the renderer's output, centred.
+// The largest whole factor at which the screen fits the renderer's output, centred. A window
+// smaller than the screen (a tiling window manager, a small display) shows the whole screen
+// shrunk to fit in its proportions, so that the menus and tools stay within reach.
 void LayOut() {
   sdl.GetWindowSize(win.window, &win.window_w, &win.window_h);
   if (sdl.GetRendererOutputSize(win.renderer, &win.output_w, &win.output_h) != 0) {
@@ -447,10 +457,21 @@ void LayOut() {
   }
   if (win.window_w < 1) win.window_w = 1;
   if (win.window_h < 1) win.window_h = 1;
+  if (win.output_w < 1) win.output_w = 1;
+  if (win.output_h < 1) win.output_h = 1;
   int scale = std::min(win.output_w / kWidth, win.output_h / kHeight);
   win.scale = std::clamp(scale, 1, kMaxScale);
   win.shown_at.w = kWidth * win.scale;
   win.shown_at.h = kHeight * win.scale;
+  if (scale < 1) {
+    if (int64_t{win.output_w} * kHeight <= int64_t{win.output_h} * kWidth) {
+      win.shown_at.w = win.output_w;
+      win.shown_at.h = std::max(1, win.output_w * kHeight / kWidth);
+    } else {
+      win.shown_at.h = win.output_h;
+      win.shown_at.w = std::max(1, win.output_h * kWidth / kHeight);
+    }
+  }
   win.shown_at.x = (win.output_w - win.shown_at.w) / 2;
   win.shown_at.y = (win.output_h - win.shown_at.h) / 2;
   win.redraw = true;
@@ -460,18 +481,18 @@ void LayOut() {
 void WindowToScreen(int window_x, int window_y, int* x, int* y) {
   const int64_t output_x = int64_t{window_x} * win.output_w / win.window_w;
   const int64_t output_y = int64_t{window_y} * win.output_h / win.window_h;
-  *x =
-      static_cast<int>(std::clamp<int64_t>((output_x - win.shown_at.x) / win.scale, 0, kWidth - 1));
+  *x = static_cast<int>(
+      std::clamp<int64_t>((output_x - win.shown_at.x) * kWidth / win.shown_at.w, 0, kWidth - 1));
   *y = static_cast<int>(
-      std::clamp<int64_t>((output_y - win.shown_at.y) / win.scale, 0, kHeight - 1));
+      std::clamp<int64_t>((output_y - win.shown_at.y) * kHeight / win.shown_at.h, 0, kHeight - 1));
   if (output_x < win.shown_at.x) *x = 0;
   if (output_y < win.shown_at.y) *y = 0;
 }
 
 // The centre of a screen pixel in window coordinates.
 void ScreenToWindow(int x, int y, int* window_x, int* window_y) {
-  const int64_t output_x = win.shown_at.x + int64_t{x} * win.scale + win.scale / 2;
-  const int64_t output_y = win.shown_at.y + int64_t{y} * win.scale + win.scale / 2;
+  const int64_t output_x = win.shown_at.x + (2 * int64_t{x} + 1) * win.shown_at.w / (2 * kWidth);
+  const int64_t output_y = win.shown_at.y + (2 * int64_t{y} + 1) * win.shown_at.h / (2 * kHeight);
   *window_x = static_cast<int>(output_x * win.window_w / win.output_w);
   *window_y = static_cast<int>(output_y * win.window_h / win.output_h);
 }
@@ -554,13 +575,17 @@ void FreeCursor() {
 
 bool FrameOwed() { return win.redraw || vga::ChangeCount() != win.shown_changes; }
 
+// The shortest time between frames: longer while the program has not waited for input lately.
+uint64_t FrameIntervalUs(uint64_t now) {
+  return now - win.last_idle_us > kBusyAfterUs ? kBusyFrameUs : kFrameUs;
+}
+
 // Shows a new frame when one is owed and the last is at least a frame's time old (a redraw
 // the window itself asks for goes at once). True when it presented.
 bool Present() {
   if (!win.window || !FrameOwed()) return false;
   const uint64_t now = NowUs();
-  const uint64_t interval = now - win.last_idle_us > kBusyAfterUs ? kBusyFrameUs : kFrameUs;
-  if (!win.redraw && now - win.last_present_us < interval) return false;
+  if (!win.redraw && now - win.last_present_us < FrameIntervalUs(now)) return false;
   const uint64_t changes = vga::ChangeCount();
   presenter::RenderFrame(win.frame.data(), false);
   sdl.UpdateTexture(win.texture, nullptr, win.frame.data(), kWidth * 4);
@@ -773,6 +798,7 @@ bool PumpEvents() {
         input = true;
         break;
       case SDL_KEYUP:
+        typing.modifiers = event.key.keysym.mod;
         QueueShiftState(ShiftStateOf(static_cast<SDL_Keymod>(event.key.keysym.mod)));
         input = true;
         break;
@@ -836,15 +862,26 @@ void Idle() {
   Poll();
 }
 
+// The program's delay: it sleeps until the time is up, waking for input as it comes and for
+// the next frame when one is owed.
 void Wait(uint32_t milliseconds) {
   win.waited_since_idle = true;
-  uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
+  const uint64_t until = NowUs() + static_cast<uint64_t>(milliseconds) * 1000;
   for (;;) {
     Poll();
-    uint64_t now = NowUs();
+    const uint64_t now = NowUs();
     if (now >= until || !win.window) break;
-    uint64_t left_ms = (until - now + 999) / 1000;
-    sdl.Delay(static_cast<uint32_t>(left_ms < 4 ? left_ms : 4));
+    uint64_t wake = until;
+    if (FrameOwed())
+      wake = std::min(wake, std::max(now, win.last_present_us + FrameIntervalUs(now)));
+    // The event wait counts whole milliseconds; the last fraction is slept out exactly.
+    const uint64_t left_us = wake - now;
+    if (left_us >= 1000) {
+      sdl.WaitEventTimeout(nullptr, static_cast<int>(left_us / 1000));
+    } else {
+      usleep(static_cast<useconds_t>(left_us));
+    }
+    win.last_pump_us = 0;
   }
   if (!win.window) {
     // Without a window there is nothing to poll: the time passes all the same.

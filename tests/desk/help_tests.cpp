@@ -16,6 +16,7 @@
 #include "resources/resource_file.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 #include "ui/interface_colours.h"
 #include "ui/window.h"
 
@@ -208,6 +209,15 @@ TEST_F(HelpViewer, IndexFromThreeLevelsDeepAndDoneFromAnyDepth) {
   const e2e::Screen index = Shot("index.png");
   EXPECT_FALSE(Same(index, Shot("desktop.png")));
   EXPECT_TRUE(Same(Shot("esc.png"), index)) << "Esc on the index only beeps";
+  // Previous and Index are disabled on the index (their labels in the paper colour, as the
+  // Done button's light edge) and enabled on a page (in the colour of Done's label, its D).
+  const uint32_t paper = index.At(17, 322), enabled = index.At(24, 325);
+  ASSERT_NE(paper, enabled);
+  const e2e::Screen one = Shot("one.png");
+  for (const auto& [label, x] : {std::pair{"Previous", 80}, std::pair{"Index", 168}}) {
+    EXPECT_TRUE(e2e::ShowsText(index, x, 325, label, paper));
+    EXPECT_TRUE(e2e::ShowsText(one, x, 325, label, enabled));
+  }
   EXPECT_FALSE(Same(Shot("one.png"), index));
   EXPECT_FALSE(Same(Shot("three.png"), Shot("one.png")));
   EXPECT_TRUE(Same(Shot("back.png"), index)) << "Index returns straight to the index";
@@ -222,6 +232,24 @@ TEST_F(HelpViewer, AClickOnALinksLeftEdgeDoesNotFollowIt) {
       pages.Folder());
   EXPECT_TRUE(Same(Shot("edge.png"), Shot("index.png")));
   EXPECT_FALSE(Same(Shot("inside.png"), Shot("index.png")));
+}
+
+TEST_F(HelpViewer, ALinkThatWrapsIsUnderlinedAndFollowedOnItsNewRow) {
+  // Seven ten-column words fill row 0 to column 70; the seven-letter link does not fit there.
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "abcdefghi ";
+  TestPages pages({HelpPageData({1}, text + "\x13wrapped\x13"), HelpPageData({}, "Page 1")});
+  const int x = kAreaLeft + 8, y = kAreaTop + 10;
+  Run(kHelp + "shot index.png\nclick " + std::to_string(x + 2) + " " + std::to_string(y + 4) +
+          "\nwait 30\nshot followed.png\n",
+      pages.Folder());
+  const e2e::Screen index = Shot("index.png");
+  EXPECT_TRUE(e2e::ShowsText(index, x, y, "wrapped"));
+  // The underline runs from the word's left edge to 8 x 7 pixels right of it, both included.
+  int underlined = 0;
+  for (int ux = x - 1; ux <= x + 8 * 7 + 1; ++ux) underlined += index.At(ux, y + 8) == 0;
+  EXPECT_EQ(underlined, 8 * 7 + 1);
+  EXPECT_FALSE(Same(Shot("followed.png"), index)) << "the link is followed on its new row";
 }
 
 TEST_F(HelpViewer, AThousandLevelsOfAPageLinkingToItselfAndBack) {

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +255,28 @@ class WindowTest : public ::testing::Test {
     return true;
   }
 
+  // The window shows `expected` shrunk into the `width` x `height` rectangle at (left, top): each
+  // of its pixels is one of the screen pixels next to the point it stands for.
+  bool ShowsShrunk(const e2e::Screen& expected, int left, int top, int width, int height) {
+    e2e::Screen window;
+    if (!Capture(&window) || expected.width != 640) return false;
+    if (window.width < left + width || window.height < top + height) return false;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const int sx = x * 640 / width, sy = y * 480 / height;
+        bool near = false;
+        for (int dy = 0; dy <= 1 && !near; ++dy) {
+          for (int dx = 0; dx <= 1 && !near; ++dx) {
+            near = window.At(left + x, top + y) ==
+                   expected.At(std::min(sx + dx, 639), std::min(sy + dy, 479));
+          }
+        }
+        if (!near) return false;
+      }
+    }
+    return true;
+  }
+
   // The drawing area of the windowed canvas (88..623, 16..463) shows `opened` scrolled by
   // (dx, dy) picture pixels.
   bool ShowsCanvasMoved(const e2e::Screen& opened, int dx, int dy, int scale) {
@@ -344,6 +367,33 @@ TEST_F(WindowTest, AResizedWindowStaysSharpCentredAndMapsTheMouse) {
   X("xdotool mouseup 1");
 }
 
+// A window smaller than the screen (a tiling window manager ignores the least size) shows all of
+// it, shrunk in its proportions and centred, and the mouse maps through the same transform: a
+// press held on the File menu's title at screen (80, 4) opens the menu.
+TEST_F(WindowTest, AWindowSmallerThanTheScreenShowsAllOfItAndMapsTheMouse) {
+  Start(1);
+  const e2e::Screen opened = Expected("");
+  const e2e::Screen menu = Expected("move 80 4\ndown\nwait 100\n");
+  struct Case {
+    int window_w, window_h;        // the window
+    int left, top, width, height;  // where the screen is shown in it
+  };
+  for (const Case& c : {Case{480, 360, 0, 0, 480, 360}, Case{600, 300, 100, 0, 400, 300}}) {
+    SCOPED_TRACE(std::to_string(c.window_w) + "x" + std::to_string(c.window_h));
+    X("xdotool windowsize " + window_ + " " + std::to_string(c.window_w) + " " +
+      std::to_string(c.window_h));
+    EXPECT_TRUE(WaitUntil([&] { return ShowsShrunk(opened, c.left, c.top, c.width, c.height); }));
+    const int x = c.left + 80 * c.width / 640 + 1, y = c.top + 4 * c.height / 480 + 1;
+    X("xdotool mousemove --window " + window_ + " " + std::to_string(x) + " " + std::to_string(y) +
+      " mousedown 1");
+    EXPECT_TRUE(WaitUntil([&] { return ShowsShrunk(menu, c.left, c.top, c.width, c.height); }));
+    // Let go, and a click on the picture closes the menu with nothing chosen.
+    X("xdotool mouseup 1");
+    X("xdotool mousemove --window " + window_ + " " + std::to_string(c.left + c.width / 2) + " " +
+      std::to_string(c.top + c.height * 5 / 6) + " click 1");
+  }
+}
+
 // The wheel scrolls the canvas one arrow step per notch: one picture row, and with Shift one
 // byte (8 pixels) along the horizontal bar.
 // Characters typed on today's keyboard reach the text tool as the PC's code page 437
@@ -390,14 +440,15 @@ TEST_F(WindowTest, AReleaseWhileTheWindowIsHiddenEndsTheDrag) {
 TEST_F(WindowTest, AltGrTypesItsCharactersWhereTheLayoutHasIt) {
   X("setxkbmap de");
   Start(1);
+  // "|" is AltGr on the key beside the left Shift, which the US layout does not have.
   const e2e::Screen typed = Expected(
-      "click 28 68\nwait 50\nclick 300 200\nwait 50\ntype a@\xC2\xB2[b\xC3\xA9\xC3\xBC\nwait "
-      "500\n");
+      "click 28 68\nwait 50\nclick 300 200\nwait 50\n"
+      "type a@\xC2\xB2[|b\xC3\xA9\xC3\xBC\nwait 500\n");
   X("xdotool mousemove --window " + window_ + " 28 68 click 1");
   X("xdotool mousemove --window " + window_ + " 300 200 click 1");
   X("xdotool windowfocus --sync " + window_);
-  X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 b "
-    "dead_acute e dead_diaeresis u");
+  X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 "
+    "ISO_Level3_Shift+less b dead_acute e dead_diaeresis u");
   EXPECT_TRUE(WaitUntil([&] { return Shows(typed, 1, 0, 0); }));
   kill(pid_, SIGKILL);
   waitpid(pid_, nullptr, 0);

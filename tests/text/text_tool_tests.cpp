@@ -11,6 +11,7 @@
 #include "tests/canvas/tool_shots.h"
 #include "tests/support/emulated_drive.h"
 #include "tests/support/program_runner.h"
+#include "tests/support/screen_text.h"
 
 namespace {
 
@@ -120,6 +121,17 @@ constexpr int kFixedFamilyItem = 5, kScriptFamilyItem = 4;
 std::string Typing(const std::string& before_click, int x, int y, const std::string& keys) {
   return kNewPicture + PickTool(kTextTool) + before_click + Click(x, y) + keys +
          PickTool(kMarquee) + "shot typed.png\n";
+}
+
+TEST(TextTool, TheFontsMenuListsTheShippedFamiliesWithTheFirstChecked) {
+  Session session;
+  session.Run(kNewPicture + "click 283 5\nwait 30\nshot fonts.png\n");
+  const e2e::Screen menu = session.Shot("fonts.png");
+  // Item i: the mark at (272, 12 + 10 i), then a blank and the name.
+  const char* families[] = {"Sans", "Serif", "Mono", "Casual", "Script", "Fixed"};
+  for (int i = 0; i < 6; ++i) EXPECT_TRUE(e2e::ShowsText(menu, 288, 12 + 10 * i, families[i]));
+  EXPECT_TRUE(e2e::ShowsText(menu, 272, 12, "\xFB")) << "the first family is checked";
+  EXPECT_TRUE(e2e::ShowsText(menu, 272, 22, " ")) << "and no other";
 }
 
 TEST(TextTool, HelloSitsOnTheClickedPointInEachAlignment) {
