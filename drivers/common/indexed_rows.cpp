@@ -61,6 +61,19 @@ uint64_t GroupsToPlanes(const uint8_t* pixels, uint32_t groups, uint32_t plane_b
   return seen;
 }
 
+// Plane bytes `from` .. `plane_bytes` - 1 of kPlanes planes to their pixels' indices, eight a
+// byte (the plane count fixed, so that the loop over the planes unrolls).
+template <int kPlanes>
+void PlaneBytesToIndices(const uint8_t* planar, uint32_t stride, uint32_t from,
+                         uint32_t plane_bytes, uint8_t* indices) {
+  const uint64_t* t = kSpreadBits.entry;
+  for (uint32_t j = from; j < plane_bytes; ++j) {
+    uint64_t word = t[planar[j]];
+    for (int p = 1; p < kPlanes; ++p) word |= t[planar[p * stride + j]] << p;
+    memcpy(indices + 8 * j, &word, 8);
+  }
+}
+
 int BitsFor(int colours) {
   if (colours <= 2) return 1;
   if (colours <= 4) return 2;
@@ -91,8 +104,28 @@ void SortByBrightness(uint8_t* palette, uint32_t count) {
 void ClearUsed(UsedIndices* used) { memset(used->used, 0, sizeof used->used); }
 
 void MarkUsed(UsedIndices* used, const uint8_t* pixels, uint32_t count) {
+  // Eight pixels a turn: a group equal to the one before it marks nothing new, and a group of
+  // one index marks it once (flat areas, and the repeats of a dither's pattern).
+  constexpr uint64_t kEveryByte = 0x0101010101010101u;
   uint8_t* flags = used->used;
-  for (uint32_t i = 0; i < count; ++i) flags[pixels[i]] = 1;
+  uint32_t i = 0;
+  uint64_t last = 0;
+  if (count >= 8) {
+    memcpy(&last, pixels, 8);
+    for (; i < 8; ++i) flags[pixels[i]] = 1;
+  }
+  for (; i + 8 <= count; i += 8) {
+    uint64_t group;
+    memcpy(&group, pixels + i, 8);
+    if (group == last) continue;
+    last = group;
+    if (group == (group & 0xFF) * kEveryByte) {
+      flags[group & 0xFF] = 1;
+      continue;
+    }
+    for (uint32_t k = 0; k < 8; ++k) flags[pixels[i + k]] = 1;
+  }
+  for (; i < count; ++i) flags[pixels[i]] = 1;
 }
 
 void MarkFirst(UsedIndices* used, uint32_t count) {
@@ -218,10 +251,23 @@ void PlanesToIndices(const uint8_t* planar, uint32_t stride, int planes, uint32_
       memcpy(indices + 8 * j + 8, &second, 8);
     }
   }
-  for (; j < plane_bytes; ++j) {
-    uint64_t word = t[planar[j]];
-    for (int p = 1; p < planes; ++p) word |= t[planar[p * stride + j]] << p;
-    memcpy(indices + 8 * j, &word, 8);
+  switch (planes) {
+    case 1:
+      return PlaneBytesToIndices<1>(planar, stride, j, plane_bytes, indices);
+    case 2:
+      return PlaneBytesToIndices<2>(planar, stride, j, plane_bytes, indices);
+    case 3:
+      return PlaneBytesToIndices<3>(planar, stride, j, plane_bytes, indices);
+    case 4:
+      return PlaneBytesToIndices<4>(planar, stride, j, plane_bytes, indices);
+    case 5:
+      return PlaneBytesToIndices<5>(planar, stride, j, plane_bytes, indices);
+    case 6:
+      return PlaneBytesToIndices<6>(planar, stride, j, plane_bytes, indices);
+    case 7:
+      return PlaneBytesToIndices<7>(planar, stride, j, plane_bytes, indices);
+    default:
+      return PlaneBytesToIndices<8>(planar, stride, j, plane_bytes, indices);
   }
 }
 

@@ -180,13 +180,24 @@ uint16_t BodyBytes(Body* body, uint8_t* out, uint32_t count) {
   return Bytes(body->reader, out, count) ? kTsyeOk : kTsyeErrorReading;
 }
 
+// One byte of BODY's data, through the reader's inline path (ByteRun1 reads its count and run
+// bytes one at a time).
+uint16_t BodyByte(Body* body, uint8_t* out) {
+  if (body->left == 0) return kTsyeBadData;
+  --body->left;
+  int byte = driver_io::Byte(body->reader);
+  if (byte < 0) return kTsyeErrorReading;
+  *out = static_cast<uint8_t>(byte);
+  return kTsyeOk;
+}
+
 // One scan line of `size` bytes, as stored.
 uint16_t ReadScanLine(Body* body, int compression, uint8_t* line, uint32_t size) {
   if (compression == 0) return BodyBytes(body, line, size);
   uint32_t at = 0;
   while (at < size) {
     uint8_t count;
-    uint16_t result = BodyBytes(body, &count, 1);
+    uint16_t result = BodyByte(body, &count);
     if (result != kTsyeOk) return result;
     if (count < 128) {
       uint32_t n = count + 1u;
@@ -198,7 +209,7 @@ uint16_t ReadScanLine(Body* body, int compression, uint8_t* line, uint32_t size)
       uint32_t n = 257u - count;
       uint8_t value;
       if (n > size - at) return kTsyeBadData;
-      result = BodyBytes(body, &value, 1);
+      result = BodyByte(body, &value);
       if (result != kTsyeOk) return result;
       memset(line + at, value, n);
       at += n;

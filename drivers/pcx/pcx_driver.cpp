@@ -165,32 +165,53 @@ bool DecodeScanLine(Input& in, Run& run, uint8_t* line, uint32_t size) {
 // early gives the colours of the lines it has (the read entry reports the error); without the
 // memory for the pass, false.
 bool ScanColours(int handle, const Layout& layout, driver_indexed::UsedIndices* used) {
-  Input in = {handle, static_cast<uint8_t*>(host->allocate(kBufferSize)), 0, 0};
-  bool ran = in.buffer && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
+  auto* buffer = static_cast<uint8_t*>(host->allocate(kBufferSize));
+  bool ran = buffer && host->seek(handle, kHeaderSize, kTsyeSeekSet) == kHeaderSize;
   if (ran) {
     // The stream is walked without expanding it: a run marks its value when it covers a pixel
     // of its line (or reaches into the next line); a byte of a line's padding marks nothing.
+    // The walk reads the buffer through local pointers, so that the loop over a block keeps
+    // its place in registers.
     const uint64_t line = layout.bytes_per_line;
-    const uint64_t total = line * layout.height;
-    uint64_t at = 0;       // bytes of the scan lines covered so far
-    uint64_t in_line = 0;  // at % line
+    const uint64_t width = layout.width;
+    uint64_t left = line * layout.height;  // bytes of the scan lines not yet covered
+    uint64_t in_line = 0;                  // place in the current line
     uint8_t* flags = used->used;
-    while (at < total) {
-      int byte = NextByte(in);
-      if (byte < 0) break;
-      uint64_t count = 1;
-      if (byte >= kRunFlag) {
-        count = static_cast<uint64_t>(byte & kMaxRun);
-        byte = NextByte(in);
-        if (byte < 0) break;
-        if (count == 0) continue;
+    const uint8_t* at = buffer;
+    const uint8_t* end = buffer;
+    bool pending_run = false;  // a run's count byte ended the last block
+    uint64_t count = 0;        // the run's length
+    while (left > 0) {
+      if (at == end) {
+        uint16_t got = host->read(handle, buffer, kBufferSize);
+        if (got == 0) break;
+        at = buffer;
+        end = buffer + got;
       }
-      if (in_line < layout.width || in_line + count > line) flags[byte] = 1;
-      at += count;
-      in_line = (in_line + count) % line;
+      uint8_t byte = *at++;
+      if (!pending_run) {
+        if (byte < kRunFlag) {  // a byte that stands for itself, the common case
+          if (in_line < width) flags[byte] = 1;
+          --left;
+          if (++in_line == line) in_line = 0;
+          continue;
+        }
+        count = byte & kMaxRun;
+        if (at == end) {
+          pending_run = true;
+          continue;
+        }
+        byte = *at++;
+      }
+      pending_run = false;
+      if (count == 0) continue;
+      if (in_line < width || in_line + count > line) flags[byte] = 1;
+      left = count < left ? left - count : 0;
+      in_line += count;
+      if (in_line >= line) in_line %= line;
     }
   }
-  host->release(in.buffer);
+  host->release(buffer);
   return ran;
 }
 

@@ -311,6 +311,56 @@ TEST_F(Pcx, EightBitFileReportsItsColours) {
   }
 }
 
+// The colours of an 8-bit file come from its pixels only, however the stream codes them: a
+// line's padding and a run of length 0 add none, a run reaching into the next line adds its
+// value, and a run whose count byte is the last byte of the decoder's 32 KB block still adds
+// the value that opens the next block. Each file's pixels use colours 1 and 2 (one plane) or,
+// where the stream hides colour 5 in a pixel, three colours (two planes).
+TEST_F(Pcx, EightBitColoursComeFromThePixelsOnly) {
+  struct Case {
+    const char* what;
+    int width, bytes_per_line, rows;
+    std::vector<uint8_t> data;
+    int bits;
+  };
+  // Rows of literal pixels 1 and 2, with `count_at` holding a run of 2 of colour 5 whose count
+  // byte is the data's byte number `count_at`.
+  auto literals_with_run_at = [](size_t count_at, size_t total) {
+    std::vector<uint8_t> data(total);
+    for (size_t i = 0; i < total; ++i) data[i] = static_cast<uint8_t>(1 + i % 2);
+    data[count_at] = 0xC2;
+    data[count_at + 1] = 5;
+    data[count_at + 2] = 1;  // the run covers two pixels: one byte fewer than two literals
+    return data;
+  };
+  const int wide = 1000;  // 33 rows of 1000 bytes cross the first 32 KB block
+  std::vector<uint8_t> across = literals_with_run_at(32767, size_t{wide} * 33 - 1);
+  std::vector<uint8_t> before = literals_with_run_at(32765, size_t{wide} * 33 - 1);
+  const Case cases[] = {
+      {"padding of another colour", 3, 4, 2, {1, 2, 1, 5, 2, 1, 2, 5}, 1},
+      {"literal of another colour", 3, 4, 2, {1, 2, 5, 1, 2, 1, 2, 1}, 2},
+      {"run of length 0", 2, 2, 2, {1, 2, 0xC0, 5, 2, 1}, 1},
+      {"run into the next line", 3, 4, 2, {1, 2, 1, 0xC3, 5, 2, 1}, 2},
+      {"run of padding only", 3, 4, 2, {1, 2, 1, 0xC1, 5, 2, 1, 2, 0xC1, 5}, 1},
+      {"count byte ending a block", wide, wide, 33, across, 2},
+      {"count byte inside a block", wide, wide, 33, before, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> file = File(
+        {.bits = 8, .xmax = c.width - 1, .ymax = c.rows - 1, .bytes_per_line = c.bytes_per_line},
+        c.data);
+    file.push_back(0x0C);
+    for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
+    std::string path = Write("DEEP.PCX", file);
+    Picture picture;
+    ASSERT_EQ(drivers_test::Information(kPcxDriver, path, &picture), kTsyeOk);
+    EXPECT_EQ(picture.bits_per_pixel, c.bits);
+    Picture opened;
+    EXPECT_EQ(CleanDecode(path, &opened), kTsyeOk);
+  }
+}
+
 // --- Writing ----------------------------------------------------------------------------------
 
 // A picture using every one of its 2^planes colours: bands, flat stretches longer than a run
