@@ -74,6 +74,12 @@ void PlaneBytesToIndices(const uint8_t* planar, uint32_t stride, uint32_t from,
   }
 }
 
+// PlaneBytesToIndices for 1 to 8 planes.
+using PlaneTurn = void (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, uint8_t*);
+constexpr PlaneTurn kPlaneTurns[8] = {
+    PlaneBytesToIndices<1>, PlaneBytesToIndices<2>, PlaneBytesToIndices<3>, PlaneBytesToIndices<4>,
+    PlaneBytesToIndices<5>, PlaneBytesToIndices<6>, PlaneBytesToIndices<7>, PlaneBytesToIndices<8>};
+
 int BitsFor(int colours) {
   if (colours <= 2) return 1;
   if (colours <= 4) return 2;
@@ -251,24 +257,8 @@ void PlanesToIndices(const uint8_t* planar, uint32_t stride, int planes, uint32_
       memcpy(indices + 8 * j + 8, &second, 8);
     }
   }
-  switch (planes) {
-    case 1:
-      return PlaneBytesToIndices<1>(planar, stride, j, plane_bytes, indices);
-    case 2:
-      return PlaneBytesToIndices<2>(planar, stride, j, plane_bytes, indices);
-    case 3:
-      return PlaneBytesToIndices<3>(planar, stride, j, plane_bytes, indices);
-    case 4:
-      return PlaneBytesToIndices<4>(planar, stride, j, plane_bytes, indices);
-    case 5:
-      return PlaneBytesToIndices<5>(planar, stride, j, plane_bytes, indices);
-    case 6:
-      return PlaneBytesToIndices<6>(planar, stride, j, plane_bytes, indices);
-    case 7:
-      return PlaneBytesToIndices<7>(planar, stride, j, plane_bytes, indices);
-    default:
-      return PlaneBytesToIndices<8>(planar, stride, j, plane_bytes, indices);
-  }
+  const int turn = planes < 1 ? 1 : planes > 8 ? 8 : planes;
+  kPlaneTurns[turn - 1](planar, stride, j, plane_bytes, indices);
 }
 
 }  // namespace driver_indexed

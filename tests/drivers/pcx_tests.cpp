@@ -247,6 +247,17 @@ TEST_F(Pcx, CorpusFilesBehaveAsTheManifestSays) {
   }
 }
 
+// An 8-bit file of `data`, with the end palette entry i = (21i, 21i + 7, 21i + 14) mod 256:
+// 256 distinct colours.
+std::vector<uint8_t> EightBitFile(int width, int rows, int bytes_per_line,
+                                  const std::vector<uint8_t>& data) {
+  std::vector<uint8_t> file = File(
+      {.bits = 8, .xmax = width - 1, .ymax = rows - 1, .bytes_per_line = bytes_per_line}, data);
+  file.push_back(0x0C);
+  for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
+  return file;
+}
+
 // The 8-bit file's palette is the one at the end of the file, marker 0Ch and 768 bytes.
 // An 8-bit file of 17 colours reports its end palette whole for the host to refuse; one of
 // fewer colours reports the planes and the palette of the colours its pixels use, darkest
@@ -270,14 +281,8 @@ TEST_F(Pcx, EightBitFileReportsItsColours) {
     uint32_t width = static_cast<uint32_t>(c.pixels.size());
     std::vector<uint8_t> data;
     for (uint8_t v : c.pixels) data.insert(data.end(), {0xC1, v});  // every byte as a run of 1
-    std::vector<uint8_t> file = File({.bits = 8,
-                                      .xmax = static_cast<int>(width - 1),
-                                      .ymax = 0,
-                                      .bytes_per_line = static_cast<int>(width)},
-                                     data);
-    file.push_back(0x0C);
-    for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
-    std::string path = Write("DEEP.PCX", file);
+    std::string path =
+        Write("DEEP.PCX", EightBitFile(static_cast<int>(width), 1, static_cast<int>(width), data));
     Picture picture;
     ASSERT_EQ(drivers_test::Information(kPcxDriver, path, &picture), kTsyeOk);
     EXPECT_EQ(picture.bits_per_pixel, c.bits);
@@ -347,12 +352,7 @@ TEST_F(Pcx, EightBitColoursComeFromThePixelsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> file = File(
-        {.bits = 8, .xmax = c.width - 1, .ymax = c.rows - 1, .bytes_per_line = c.bytes_per_line},
-        c.data);
-    file.push_back(0x0C);
-    for (int i = 0; i < 768; ++i) file.push_back(static_cast<uint8_t>(i * 7));
-    std::string path = Write("DEEP.PCX", file);
+    std::string path = Write("DEEP.PCX", EightBitFile(c.width, c.rows, c.bytes_per_line, c.data));
     Picture picture;
     ASSERT_EQ(drivers_test::Information(kPcxDriver, path, &picture), kTsyeOk);
     EXPECT_EQ(picture.bits_per_pixel, c.bits);
