@@ -360,7 +360,8 @@ void QueueShiftState(uint8_t state);
 // The right Alt key is AltGr on many layouts (AltGr+Q types "@" on a German keyboard), and
 // the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
 // held back until its text event, which comes with it: text other than what the key types
-// unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
+// (with or without its Shift) is an AltGr character and is typed; the key's own character, or
+// no text, makes it Alt.
 // Text that comes with the right Alt and no key held back (a key of the layout's own, such as
 // the one beside the left Shift, or a key an input method took) is typed too.
 struct Typing {
@@ -370,6 +371,7 @@ struct Typing {
   uint16_t modifiers = 0;
   uint16_t held_alt = 0;  // a right Alt combination waiting for its text event
   char held_plain = 0;    // what that key types unmodified
+  char held_shifted = 0;  // and with the Shift state it was pressed with
 };
 Typing typing;
 
@@ -403,20 +405,25 @@ void KeyDown(const SDL_Keysym& keysym) {
   uint16_t code = host_keys::Translate(key, character, modifiers);
   if (code != 0 && key == host_keys::Key::kCharacter && !modifiers.ctrl &&
       (keysym.mod & KMOD_ALT) == KMOD_RALT && !IsKeypad(keysym.sym)) {
+    host_keys::Modifiers shifted;
+    shifted.shift = modifiers.shift;
     typing.held_alt = code;
     typing.held_plain = character;
+    typing.held_shifted = static_cast<char>(host_keys::Translate(key, character, shifted) & 0xFF);
     return;
   }
   if (code != 0) QueueKey(code);
 }
 
-// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it.
-bool IsPlainCharacter(std::string_view text, char plain) {
+// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it,
+// in either case.
+bool IsPlainCharacter(std::string_view text) {
   size_t at = 0;
   uint32_t character = 0;
   if (!cp437::NextUtf8Character(text, &at, &character)) return false;
   if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
-  return character == static_cast<unsigned char>(plain);
+  return character == static_cast<unsigned char>(typing.held_plain) ||
+         character == static_cast<unsigned char>(typing.held_shifted);
 }
 
 // The characters of a text event as the PC's codes: those of the US layout as their keys give
@@ -424,7 +431,7 @@ bool IsPlainCharacter(std::string_view text, char plain) {
 void TextInput(const char* text) {
   const std::string_view typed(text);
   if (typing.held_alt != 0) {
-    if (IsPlainCharacter(typed, typing.held_plain)) {
+    if (IsPlainCharacter(typed)) {
       ReleaseHeldAlt();
       return;
     }
