@@ -857,8 +857,9 @@ void Idle() {
     const uint64_t left_ms = due > now ? (due - now + 999) / 1000 : 0;
     if (left_ms < timeout) timeout = static_cast<uint32_t>(left_ms);
   }
-  if (timeout > 0) sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout));
-  win.last_pump_us = 0;
+  const int woke = timeout > 0 ? sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout)) : 1;
+  // A wait that ran out saw nothing come in: the events need not be asked for again.
+  win.last_pump_us = woke ? 0 : NowUs();
   Poll();
 }
 
