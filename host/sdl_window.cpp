@@ -17,7 +17,8 @@
 // idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
 // came in since the last idle call: it waits for the next event, at most until the next frame
 // is due or kIdleMs. A program that paces itself with waits between its queries is not
-// made to rest as well.
+// made to rest as well. A wait (the program's delay) sleeps until its time is up, woken by
+// input, which it takes in, and by a frame that falls due.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
 // colours changed. The mouse pointer is the window's cursor, made from the driver's two
