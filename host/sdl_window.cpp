@@ -17,7 +17,8 @@
 // idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
 // came in since the last idle call: it waits for the next event, at most until the next frame
 // is due or kIdleMs. A program that paces itself with waits between its queries is not
-// made to rest as well.
+// made to rest as well. A wait (the program's delay) sleeps until its time is up, woken by
+// input, which it takes in, and by a frame that falls due.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
 // colours changed. The mouse pointer is the window's cursor, made from the driver's two
@@ -864,8 +865,9 @@ void Idle() {
     const uint64_t left_ms = due > now ? (due - now + 999) / 1000 : 0;
     if (left_ms < timeout) timeout = static_cast<uint32_t>(left_ms);
   }
-  if (timeout > 0) sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout));
-  win.last_pump_us = 0;
+  const int woke = timeout > 0 ? sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout)) : 1;
+  // A wait that ran out saw nothing come in: the events need not be asked for again.
+  win.last_pump_us = woke ? 0 : NowUs();
   Poll();
 }
 

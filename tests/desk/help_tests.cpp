@@ -234,6 +234,24 @@ TEST_F(HelpViewer, AClickOnALinksLeftEdgeDoesNotFollowIt) {
   EXPECT_FALSE(Same(Shot("inside.png"), Shot("index.png")));
 }
 
+TEST_F(HelpViewer, ALinkThatWrapsIsUnderlinedAndFollowedOnItsNewRow) {
+  // Seven ten-column words fill row 0 to column 70; the seven-letter link does not fit there.
+  std::string text;
+  for (int i = 0; i < 7; ++i) text += "abcdefghi ";
+  TestPages pages({HelpPageData({1}, text + "\x13wrapped\x13"), HelpPageData({}, "Page 1")});
+  const int x = kAreaLeft + 8, y = kAreaTop + 10;
+  Run(kHelp + "shot index.png\nclick " + std::to_string(x + 2) + " " + std::to_string(y + 4) +
+          "\nwait 30\nshot followed.png\n",
+      pages.Folder());
+  const e2e::Screen index = Shot("index.png");
+  EXPECT_TRUE(e2e::ShowsText(index, x, y, "wrapped"));
+  // The underline runs from the word's left edge to 8 x 7 pixels right of it, both included.
+  int underlined = 0;
+  for (int ux = x - 1; ux <= x + 8 * 7 + 1; ++ux) underlined += index.At(ux, y + 8) == 0;
+  EXPECT_EQ(underlined, 8 * 7 + 1);
+  EXPECT_FALSE(Same(Shot("followed.png"), index)) << "the link is followed on its new row";
+}
+
 TEST_F(HelpViewer, AThousandLevelsOfAPageLinkingToItselfAndBack) {
   TestPages pages({HelpPageData({1}, "Page 0 \x13go\x13"), HelpPageData({1}, "Page 1 \x13go\x13")});
   std::string clicks;
