@@ -21,8 +21,10 @@
 // input, which it takes in, and by a frame that falls due.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
-// colours changed. The mouse pointer is the window's cursor, made from the driver's two
-// masks and hot spot at the window's scale, so moving the pointer presents nothing.
+// colours changed, through the renderer SDL chooses; an OpenGL renderer that the processor
+// rasterises is replaced by SDL's software renderer (SDL_RENDER_DRIVER still chooses). The mouse
+// pointer is the window's cursor, made from the driver's two masks and hot spot at the window's
+// scale, so moving the pointer presents nothing.
 //
 // The window's close button asks the program to quit (its own Quit, with its questions).
 // The title is the one the program sets. The speaker is a square wave on SDL audio
@@ -977,6 +979,27 @@ int DisplayLost(void*) {
   _exit(1);
 }
 
+// Whether SDL chose an OpenGL renderer that the processor rasterises (a machine or virtual
+// machine without a graphics driver, a virtual X server), unless the user chose the renderer.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  if (std::getenv("SDL_RENDER_DRIVER")) return false;
+  SDL_RendererInfo info{};
+  if (sdl.GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+  if (!get_string) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(text, software)) return true;
+  }
+  return false;
+}
+
 bool OpenScreen() {
   if (win.window) return true;
   win.no_display = false;
@@ -1001,6 +1024,13 @@ bool OpenScreen() {
   win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (win.window) win.renderer = sdl.CreateRenderer(win.window, -1, 0);
+  if (win.renderer && RasterisesInSoftware(win.renderer)) {
+    // OpenGL drawn by the processor costs about eight times what SDL's own software renderer
+    // with the X server's shared-memory images costs for the same frames.
+    sdl.DestroyRenderer(win.renderer);
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (win.window) sdl.StartTextInput();
   if (win.window && !win.renderer)
     win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
