@@ -21,6 +21,9 @@ before and after in the same run) it reports, as medians of N runs (default 5):
                    held 1 s and 3 s, the rows scrolled told apart
   beep length      the error beep's tone (5 ms), as SDL's disk audio driver records it: the
                    median and the longest of ten beeps, each a click on the desktop
+  delay CPU        processor time during the program's own delays: the three seconds of
+                   waits after a PostScript print of the 4096 x 4096 picture is stopped with
+                   Esc (measured 2.4 s of them; the job's file must end with the two bytes 3)
 
 Needs Xvfb, xdotool, xprop (x11-utils) and netpbm (scripts/setup.sh installs them).
 """
@@ -207,6 +210,32 @@ def arrow_and_beep(program, env, folder):
         stop(process)
 
 
+def delay_cpu(program, env, folder):
+    printed = os.path.join(folder, "LPT1.PRN")
+    if os.path.exists(printed):
+        os.remove(printed)
+    env = dict(env, TSYE_SCALE="1", TSYE_LPT1=printed)
+    process = subprocess.Popen([program, "BIG.PCX"], cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = find_window(env, "BIG", process)
+        time.sleep(1.0)
+        # The Print dialog offers PostScript at 100 DPI first; Esc stops the job in its rows.
+        subprocess.run(["xdotool", "key", "--window", window, "alt+p", "sleep", "0.8", "key",
+                        "--window", window, "Return", "sleep", "0.05", "key", "--window", window,
+                        "Escape"], env=env, check=True)
+        time.sleep(0.4)
+        before, started = cpu_seconds(process.pid), time.monotonic()
+        time.sleep(2.4)
+        used = (cpu_seconds(process.pid) - before) / (time.monotonic() - started)
+        time.sleep(1.0)
+        with open(printed, "rb") as job:
+            job.seek(-2, os.SEEK_END)
+            return used if job.read() == b"\x03\x03" else float("nan")
+    finally:
+        stop(process)
+
+
 def main():
     args = sys.argv[1:]
     runs = 5
@@ -241,6 +270,7 @@ def main():
                 idle, moving, rate = zip(*[idle_and_moves(program, env, folder) for _ in range(runs)])
                 step, beep, longest, beeps = zip(
                     *[arrow_and_beep(program, env, folder) for _ in range(runs)])
+                delays = [delay_cpu(program, env, folder) for _ in range(runs)]
                 open_s = statistics.median(w[0] for w in window)
                 open_cpu = statistics.median(w[1] for w in window)
                 start_s = statistics.median(w[2] for w in window)
@@ -256,6 +286,7 @@ def main():
                 print(f"  arrow repeat     {statistics.median(step):8.1f} ms a step")
                 print(f"  beep length      {statistics.median(beep):8.1f} ms, the longest "
                       f"{max(longest):.1f} ms ({min(beeps)} to {max(beeps)} beeps heard of 10)")
+                print(f"  delay CPU        {100 * statistics.median(delays):8.2f} % of a core")
     finally:
         server.terminate()
         server.wait()

@@ -24,6 +24,8 @@ namespace front_ends {
   X(DestroyWindow) \
   X(CreateRenderer) \
   X(DestroyRenderer) \
+  X(GetRendererInfo) \
+  X(GL_GetProcAddress) \
   X(CreateTexture) \
   X(DestroyTexture) \
   X(SetTextureBlendMode) \

@@ -17,11 +17,14 @@
 // idle call (the program waits for a key or asks the mouse) may sleep, and only when nothing
 // came in since the last idle call: it waits for the next event, at most until the next frame
 // is due or kIdleMs. A program that paces itself with waits between its queries is not
-// made to rest as well.
+// made to rest as well. A wait (the program's delay) sleeps until its time is up, woken by
+// input, which it takes in, and by a frame that falls due.
 //
 // The screen is presented at most 60 times a second and only when video memory or the
-// colours changed. The mouse pointer is the window's cursor, made from the driver's two
-// masks and hot spot at the window's scale, so moving the pointer presents nothing.
+// colours changed, through the renderer SDL chooses; an OpenGL renderer that the processor
+// rasterises is replaced by SDL's software renderer (SDL_RENDER_DRIVER still chooses). The mouse
+// pointer is the window's cursor, made from the driver's two masks and hot spot at the window's
+// scale, so moving the pointer presents nothing.
 //
 // The window's close button asks the program to quit (its own Quit, with its questions).
 // The title is the one the program sets. The speaker is a square wave on SDL audio
@@ -360,7 +363,8 @@ void QueueShiftState(uint8_t state);
 // The right Alt key is AltGr on many layouts (AltGr+Q types "@" on a German keyboard), and
 // the key events cannot tell it from Alt. A character key pressed with the right Alt alone is
 // held back until its text event, which comes with it: text other than what the key types
-// unmodified is an AltGr character and is typed; the same letter, or no text, makes it Alt.
+// (with or without its Shift) is an AltGr character and is typed; the key's own character, or
+// no text, makes it Alt.
 // Text that comes with the right Alt and no key held back (a key of the layout's own, such as
 // the one beside the left Shift, or a key an input method took) is typed too.
 struct Typing {
@@ -370,6 +374,7 @@ struct Typing {
   uint16_t modifiers = 0;
   uint16_t held_alt = 0;  // a right Alt combination waiting for its text event
   char held_plain = 0;    // what that key types unmodified
+  char held_shifted = 0;  // and with the Shift state it was pressed with
 };
 Typing typing;
 
@@ -403,20 +408,25 @@ void KeyDown(const SDL_Keysym& keysym) {
   uint16_t code = host_keys::Translate(key, character, modifiers);
   if (code != 0 && key == host_keys::Key::kCharacter && !modifiers.ctrl &&
       (keysym.mod & KMOD_ALT) == KMOD_RALT && !IsKeypad(keysym.sym)) {
+    host_keys::Modifiers shifted;
+    shifted.shift = modifiers.shift;
     typing.held_alt = code;
     typing.held_plain = character;
+    typing.held_shifted = static_cast<char>(host_keys::Translate(key, character, shifted) & 0xFF);
     return;
   }
   if (code != 0) QueueKey(code);
 }
 
-// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it.
-bool IsPlainCharacter(std::string_view text, char plain) {
+// Whether the text a key typed with the right Alt is the key's own character, as Alt gives it,
+// in either case.
+bool IsPlainCharacter(std::string_view text) {
   size_t at = 0;
   uint32_t character = 0;
   if (!cp437::NextUtf8Character(text, &at, &character)) return false;
   if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
-  return character == static_cast<unsigned char>(plain);
+  return character == static_cast<unsigned char>(typing.held_plain) ||
+         character == static_cast<unsigned char>(typing.held_shifted);
 }
 
 // The characters of a text event as the PC's codes: those of the US layout as their keys give
@@ -424,7 +434,7 @@ bool IsPlainCharacter(std::string_view text, char plain) {
 void TextInput(const char* text) {
   const std::string_view typed(text);
   if (typing.held_alt != 0) {
-    if (IsPlainCharacter(typed, typing.held_plain)) {
+    if (IsPlainCharacter(typed)) {
       ReleaseHeldAlt();
       return;
     }
@@ -857,8 +867,9 @@ void Idle() {
     const uint64_t left_ms = due > now ? (due - now + 999) / 1000 : 0;
     if (left_ms < timeout) timeout = static_cast<uint32_t>(left_ms);
   }
-  if (timeout > 0) sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout));
-  win.last_pump_us = 0;
+  const int woke = timeout > 0 ? sdl.WaitEventTimeout(nullptr, static_cast<int>(timeout)) : 1;
+  // A wait that ran out saw nothing come in: the events need not be asked for again.
+  win.last_pump_us = woke ? 0 : NowUs();
   Poll();
 }
 
@@ -968,6 +979,27 @@ int DisplayLost(void*) {
   _exit(1);
 }
 
+// Whether SDL chose an OpenGL renderer that the processor rasterises (a machine or virtual
+// machine without a graphics driver, a virtual X server), unless the user chose the renderer.
+bool RasterisesInSoftware(SDL_Renderer* renderer) {
+  if (std::getenv("SDL_RENDER_DRIVER")) return false;
+  SDL_RendererInfo info{};
+  if (sdl.GetRendererInfo(renderer, &info) != 0 || !info.name ||
+      std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get_string = reinterpret_cast<GetString>(sdl.GL_GetProcAddress("glGetString"));
+  if (!get_string) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get_string(kGlRenderer);
+  if (!name) return false;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+    if (std::strstr(text, software)) return true;
+  }
+  return false;
+}
+
 bool OpenScreen() {
   if (win.window) return true;
   win.no_display = false;
@@ -992,6 +1024,13 @@ bool OpenScreen() {
   win.window = sdl.CreateWindow(ProgramTitle(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                 kWidth * scale, kHeight * scale, SDL_WINDOW_RESIZABLE);
   if (win.window) win.renderer = sdl.CreateRenderer(win.window, -1, 0);
+  if (win.renderer && RasterisesInSoftware(win.renderer)) {
+    // OpenGL drawn by the processor costs about eight times what SDL's own software renderer
+    // with the X server's shared-memory images costs for the same frames.
+    sdl.DestroyRenderer(win.renderer);
+    sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+  }
   if (win.window) sdl.StartTextInput();
   if (win.window && !win.renderer)
     win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);

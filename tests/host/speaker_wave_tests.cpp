@@ -95,6 +95,18 @@ TEST(SpeakerWave, TonesKeepTheirLengthsAndTheSilenceBetweenThem) {
   EXPECT_NEAR(second - gap_start, Samples(10000), 1);
 }
 
+TEST(SpeakerWave, SwitchesFasterThanTheQueueHoldsEndInTheLastState) {
+  // 301 switches 20 us apart, all between two buffers: far more than the queue keeps. The
+  // last one switches the speaker on.
+  std::vector<Switch> switches;
+  for (int i = 0; i <= 300; ++i) {
+    switches.push_back({1100000 + 20u * static_cast<uint64_t>(i), i % 2 == 0 ? 880u : 0u});
+  }
+  EXPECT_NE(Play(switches, 1000000, 1, 1300000).back(), 0);
+  switches.push_back({1106100, 0});  // and off after the burst
+  EXPECT_EQ(Play(switches, 1000000, 1, 1300000).back(), 0);
+}
+
 TEST(SpeakerWave, TheSquareWaveHasTheSpeakersFrequency) {
   // One second of 441 Hz: 882 level changes, 50 samples apart.
   const auto heard = Play({{1100000, 441}, {2100000, 0}}, 1000000, 1, 2300000);

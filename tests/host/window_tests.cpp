@@ -436,7 +436,10 @@ TEST_F(WindowTest, AReleaseWhileTheWindowIsHiddenEndsTheDrag) {
 
 // On a layout with AltGr (German here) the right Alt key types the layout's third characters
 // (AltGr+Q is "@") and dead keys compose: none of them is taken for an Alt hot key. Where the
-// right Alt key is Alt (the US layout), right Alt+Q is the Quit hot key as the left one is.
+// right Alt key types nothing of its own (the US layout; the X server's test keyboard presses
+// the left Alt with its right Alt, so the right one is made a third-level key without
+// characters, which reaches the program exactly as the US right Alt does), right Alt+Q is the
+// Quit hot key as the left one is, and Shift+right Alt+1 is Alt+1 (the file selector), not "!".
 TEST_F(WindowTest, AltGrTypesItsCharactersWhereTheLayoutHasIt) {
   X("setxkbmap de");
   Start(1);
@@ -450,16 +453,21 @@ TEST_F(WindowTest, AltGrTypesItsCharactersWhereTheLayoutHasIt) {
   X("xdotool key --delay 40 a ISO_Level3_Shift+q ISO_Level3_Shift+2 ISO_Level3_Shift+8 "
     "ISO_Level3_Shift+less b dead_acute e dead_diaeresis u");
   EXPECT_TRUE(WaitUntil([&] { return Shows(typed, 1, 0, 0); }));
-  kill(pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
 
-  X("setxkbmap us");
-  Start(1);
-  const e2e::Screen question = Expected("key alt+q\nwait 100\n");
-  X("xdotool windowfocus --sync " + window_);
-  X("xdotool key Alt_R+q");
-  EXPECT_TRUE(WaitUntil([&] { return Shows(question, 1, 0, 0); }));
+  X("setxkbmap -layout us -option lv3:ralt_switch");
+  for (const auto& [keys, script] :
+       {std::pair<std::string, std::string>{"ISO_Level3_Shift+q", "key alt+q"},
+        {"shift+ISO_Level3_Shift+1", "key alt+1"}}) {
+    SCOPED_TRACE(keys);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+    Start(1);
+    const e2e::Screen expected = Expected(script + "\nwait 300\n");
+    X("xdotool windowfocus --sync " + window_);
+    X("xdotool key " + keys);
+    EXPECT_TRUE(WaitUntil([&] { return Shows(expected, 1, 0, 0); }));
+  }
 }
 
 TEST_F(WindowTest, TheWheelScrollsTheCanvasOneArrowStepPerNotch) {
