@@ -214,10 +214,7 @@ uint16_t ExportClipboard() {
   SetInfoLong(info, kTsyeInfoUnpackedSize,
               static_cast<uint32_t>(picture->stride) * picture->height);
   // The viewer's own creator text, with two blanks before the version.
-  std::snprintf(reinterpret_cast<char*>(info + kTsyeInfoCreator), kTsyeInfoCreatorSize,
-                "Tessary 16  %c.%c%c", static_cast<char>('0' + g_config.version_major % 10),
-                static_cast<char>('0' + g_config.version_minor % 10),
-                static_cast<char>(g_config.revision & 0xFF));
+  BuildCreatorText(reinterpret_cast<char*>(info + kTsyeInfoCreator), "  ");
 
   char path[kPathBytes];
   char name[kSelectorNameBytes] = {};

@@ -327,8 +327,8 @@ uint16_t SavePictureFile(const char* path, uint8_t* info, TsyeRowSource source) 
   return result;
 }
 
-void BuildCreatorText(char out[kTsyeInfoCreatorSize]) {
-  std::snprintf(out, kTsyeInfoCreatorSize, "Tessary 16 %c.%c%c",
+void BuildCreatorText(char out[kTsyeInfoCreatorSize], const char* gap) {
+  std::snprintf(out, kTsyeInfoCreatorSize, "Tessary 16%s%c.%c%c", gap,
                 static_cast<char>('0' + g_config.version_major % 10),
                 static_cast<char>('0' + g_config.version_minor % 10),
                 static_cast<char>(g_config.revision & 0xFF));

@@ -55,8 +55,9 @@ uint16_t WriteReplacing(const TsyeFormatDriver* driver, const char* path, uint8_
 uint16_t WriteOptionWord(uint16_t capabilities);
 
 // "Tessary 16 1.0e": the product, the major and minor version as digits and the revision's
-// low byte as a character. `out` holds kTsyeInfoCreatorSize bytes.
-void BuildCreatorText(char out[kTsyeInfoCreatorSize]);
+// low byte as a character, with `gap` between the product and the version (the clipboard
+// viewer's exports have two blanks). `out` holds kTsyeInfoCreatorSize bytes.
+void BuildCreatorText(char out[kTsyeInfoCreatorSize], const char* gap = " ");
 
 // Little-endian fields of the information record.
 uint16_t InfoWord(const uint8_t* info, int offset);

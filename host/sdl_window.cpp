@@ -1026,10 +1026,11 @@ bool OpenScreen() {
   if (win.window) win.renderer = sdl.CreateRenderer(win.window, -1, 0);
   if (win.renderer && RasterisesInSoftware(win.renderer)) {
     // OpenGL drawn by the processor costs about eight times what SDL's own software renderer
-    // with the X server's shared-memory images costs for the same frames.
+    // with the X server's shared-memory images costs for the same frames: that one is made
+    // below, as where no other renderer can be had.
     sdl.DestroyRenderer(win.renderer);
     sdl.SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    win.renderer = sdl.CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    win.renderer = nullptr;
   }
   if (win.window) sdl.StartTextInput();
   if (win.window && !win.renderer)
